@@ -1,0 +1,37 @@
+#ifndef VELMO_TOOLS_VELMO_DIAG_DIAG_OPTIONS_H_
+#define VELMO_TOOLS_VELMO_DIAG_DIAG_OPTIONS_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "installer/startup_launcher.h"
+
+namespace velmo::diag {
+
+// "--name value" pairs after the command; nothing when an option is unknown,
+// repeated or lacks its value.
+std::optional<std::map<std::string, std::string>> parse_options(
+    const std::vector<std::string>& args,
+    const std::vector<std::string>& known);
+
+// A decimal number without sign or spaces.
+std::optional<uint64_t> parse_u64(const std::string& text);
+
+// velmo-diag is not the assistant, so its own file is no launcher: the
+// default source is the assistant built and shipped beside it.
+OsResult<std::string> assistant_beside_tool();
+
+// The launcher source an "--assistant PATH" option names, else the assistant
+// beside the tool.
+LauncherSource launcher_source_option(const std::map<std::string, std::string>& options);
+
+// The policy origin an "--endpoint ORIGIN" option names, else the built-in
+// one.
+std::string policy_origin_option(const std::map<std::string, std::string>& options);
+
+}  // namespace velmo::diag
+
+#endif  // VELMO_TOOLS_VELMO_DIAG_DIAG_OPTIONS_H_
