@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/os_error.h"
 #include "platform/result.h"
 
 namespace velmo {
@@ -16,11 +17,21 @@ std::string data_root();
 // recorded install location and the downloads; it is not created here.
 std::string data_directory();
 
+// Creates the data directory (and the root when missing) or repairs it so
+// that only administrators can change it; see secure_directory. Everything
+// that writes there, or trusts what it reads there, goes through this first.
+OsStatus secure_data_directory();
+
+// Whether the data directory is protected already. Readers that must not
+// change anything (discovery at start-up) trust its files only then.
+bool is_data_directory_secure();
+
 // The folder downloads are kept in, "downloads" in the data directory. Not
 // created here: detection only looks.
 std::string download_directory_path();
 
-// The same folder, created with its parents, for the steps that fill it.
+// The same folder, created with its parents and protected like the data
+// directory, for the steps that fill it or run what it holds.
 Result<std::string> download_directory();
 
 }  // namespace velmo
