@@ -1,12 +1,12 @@
 # The images the window draws, carried byte for byte in the program's
 # read-only data: three status icons and the startup emblem, drawn by
-# scripts/make_images.py and committed under src/ui/images.
+# scripts/make_images.py and committed under src/images/png.
 #
 # Each image is checked at configure time (cmake/check_embedded_image.cmake):
 # one of the wrong pixel size or colour type stops the build here instead of
 # stopping the program when the window first draws it.
 
-set(VELMO_IMAGE_DIR ${PROJECT_SOURCE_DIR}/src/ui/images)
+set(VELMO_IMAGE_DIR ${PROJECT_SOURCE_DIR}/src/images/png)
 
 # symbol | file | width | height | PNG colour type (2 RGB, 6 RGBA)
 set(VELMO_EMBEDDED_IMAGES
@@ -18,7 +18,7 @@ set(VELMO_EMBEDDED_IMAGES
 # Adds the assembly that .incbin's every image to `target`; the symbols
 # SYMBOL_begin and SYMBOL_end bracket each file's bytes.
 function(velmo_embed_images target)
-  set(assembly ${CMAKE_BINARY_DIR}/generated/ui/embedded_images_data.S)
+  set(assembly ${CMAKE_BINARY_DIR}/generated/images/embedded_images_data.S)
   set(body "")
   set(inputs "")
   foreach(row IN LISTS VELMO_EMBEDDED_IMAGES)

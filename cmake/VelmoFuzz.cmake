@@ -40,7 +40,7 @@ function(velmo_fuzz_target name)
   # The engine below the application core holds every parser the targets
   # reach; the core, the window logic and the entry point above it would
   # only lengthen the instrumented build.
-  target_link_libraries(${name} PRIVATE velmo_product_install ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE velmo_install ${ARG_LIBS})
   add_dependencies(velmo_fuzz_targets ${name})
   add_test(NAME ${name}
     COMMAND ${PROJECT_SOURCE_DIR}/tests/fuzz/run_fuzzer.sh $<TARGET_FILE:${name}> ${corpus}

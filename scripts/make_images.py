@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the images the window carries and writes them as PNG files.
 
-    make_images.py [OUT_DIR]    (default: src/ui/images of this repository)
+    make_images.py [OUT_DIR]    (default: src/images/png of this repository)
 
   status-ok.png        18 x 18 RGB   green ring with a check mark
   status-pending.png   18 x 18 RGB   blue ring with three dots

@@ -8,6 +8,9 @@
 #include "app/launch_worker.h"
 #include "environment/data_directory.h"
 #include "environment/installation_protection.h"
+#include "install/automatic_recovery.h"
+#include "install/in_use_check.h"
+#include "install/main_program_install.h"
 #include "network/bootstrap_policy.h"
 #include "network/sha256_file.h"
 #include "platform/file.h"
@@ -17,9 +20,6 @@
 #include "platform/secure_directory.h"
 #include "platform/watched_process.h"
 #include "product_files/install_manifest.h"
-#include "product_install/automatic_recovery.h"
-#include "product_install/in_use_check.h"
-#include "product_install/main_program_install.h"
 
 namespace velmo {
 

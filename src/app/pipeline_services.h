@@ -2,7 +2,7 @@
 #define VELMO_APP_PIPELINE_SERVICES_H_
 
 #include "app/installation_pipeline.h"
-#include "product_install/main_program_install.h"
+#include "install/main_program_install.h"
 
 namespace velmo {
 

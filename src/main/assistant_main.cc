@@ -14,8 +14,8 @@
 #include "main/command_line.h"
 #include "main/run_options.h"
 #include "platform/process.h"
-#include "ui/main_window.h"
-#include "ui/policy_check.h"
+#include "screen/policy_check.h"
+#include "window/main_window.h"
 
 namespace velmo {
 

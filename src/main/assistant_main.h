@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ui/ui_services.h"
+#include "screen/ui_services.h"
 
 namespace velmo {
 

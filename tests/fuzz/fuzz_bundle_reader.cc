@@ -8,10 +8,10 @@
 #include <span>
 #include <string>
 
+#include "bundle/bundle_reader.h"
 #include "fuzz_check.h"
 #include "network/sha256_file.h"
 #include "platform/sha256.h"
-#include "product_install/bundle_reader.h"
 
 namespace velmo::fuzz {
 namespace {

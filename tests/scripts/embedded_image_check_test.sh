@@ -10,7 +10,7 @@ source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../lib/test_lib.sh"
 
 source_dir=$1
 script="$source_dir/cmake/check_embedded_image.cmake"
-images="$source_dir/src/ui/images"
+images="$source_dir/src/images/png"
 make_work_dir
 
 # check FILE WIDTH HEIGHT COLOUR_TYPE: runs the check; prints its exit

@@ -1,4 +1,4 @@
-#include "ui/badge_intro.h"
+#include "layout/badge_intro.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "draw_list_probe.h"
-#include "ui/main_layout.h"
+#include "layout/main_layout.h"
 
 namespace velmo {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "bundle/bundle_format.h"
 #include "network/sha256_file.h"
 #include "platform/sha256.h"
-#include "product_install/bundle_format.h"
 
 namespace velmo::test {
 

@@ -1,4 +1,4 @@
-#include "product_install/bundle_reader.h"
+#include "bundle/bundle_reader.h"
 
 #include <gtest/gtest.h>
 

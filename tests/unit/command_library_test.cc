@@ -1,4 +1,4 @@
-#include "product_install/command_library.h"
+#include "install/command_library.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "ui/component_labels.h"
+#include "screen/component_labels.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "fake_ui_services.h"
-#include "ui/text_inputs.h"
+#include "screen/text_inputs.h"
 #include "ui_test_state.h"
 
 namespace velmo {

@@ -1,4 +1,4 @@
-#include "ui/component_rows.h"
+#include "screen/component_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "ui/draw_list.h"
-#include "ui/main_layout.h"
-#include "ui/rgb.h"
-#include "ui/startup_layout.h"
+#include "layout/draw_list.h"
+#include "layout/main_layout.h"
+#include "layout/rgb.h"
+#include "layout/startup_layout.h"
 
 namespace velmo {
 

@@ -1,4 +1,4 @@
-#include "ui/embedded_images.h"
+#include "images/embedded_images.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "ui/embedded_image_view.h"
-#include "ui/embedded_png.h"
-#include "ui/rgb.h"
+#include "images/embedded_image_view.h"
+#include "images/embedded_png.h"
+#include "layout/rgb.h"
 
 namespace velmo {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui_services.h"
-#include "ui/ui_state.h"
+#include "screen/ui_services.h"
+#include "screen/ui_state.h"
 
 namespace velmo::test {
 

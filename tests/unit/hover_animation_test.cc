@@ -1,4 +1,4 @@
-#include "ui/hover_animation.h"
+#include "layout/hover_animation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/image_decoding.h"
+#include "images/image_decoding.h"
 
 #include <gtest/gtest.h>
 

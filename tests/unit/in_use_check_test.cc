@@ -1,4 +1,4 @@
-#include "product_install/in_use_check.h"
+#include "install/in_use_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "product_install/install_directory.h"
+#include "install/install_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "environment/installation_protection.h"
+#include "install/main_program_install.h"
 #include "mutation_recorder.h"
 #include "platform/file_system.h"
 #include "platform/hard_link_count.h"
 #include "platform/object_security.h"
 #include "platform/secure_directory.h"
 #include "product_files/install_manifest.h"
-#include "product_install/main_program_install.h"
 #include "temp_dir.h"
 
 #ifndef _WIN32

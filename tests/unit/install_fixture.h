@@ -9,10 +9,10 @@
 
 #include "bundle_builder.h"
 #include "fake_launcher_platform.h"
+#include "install/command_library.h"
+#include "install/main_program_install.h"
+#include "launcher/startup_launcher.h"
 #include "product_files/install_manifest.h"
-#include "product_install/command_library.h"
-#include "product_install/main_program_install.h"
-#include "product_install/startup_launcher.h"
 #include "release_fixture.h"
 #include "temp_dir.h"
 #include "test_env.h"

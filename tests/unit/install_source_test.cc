@@ -1,15 +1,15 @@
-#include "product_install/install_source.h"
+#include "install/install_source.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "bundle/bundle_reader.h"
+#include "bundle/payload_cache.h"
 #include "bundle_builder.h"
 #include "mutation_recorder.h"
 #include "network/sha256_file.h"
 #include "platform/file_system.h"
-#include "product_install/bundle_reader.h"
-#include "product_install/payload_cache.h"
 #include "release_fixture.h"
 #include "temp_dir.h"
 #include "test_env.h"

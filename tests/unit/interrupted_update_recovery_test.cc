@@ -1,4 +1,4 @@
-#include "product_install/interrupted_update_recovery.h"
+#include "install/interrupted_update_recovery.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "environment/data_directory.h"
+#include "install/automatic_recovery.h"
+#include "install/install_source.h"
 #include "install_fixture.h"
 #include "mutation_recorder.h"
 #include "platform/mutation_seam.h"
@@ -14,8 +16,6 @@
 #include "platform/restart_manager.h"
 #include "platform/windows_path.h"
 #include "product_files/launcher_layout.h"
-#include "product_install/automatic_recovery.h"
-#include "product_install/install_source.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>

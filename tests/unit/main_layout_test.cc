@@ -1,4 +1,4 @@
-#include "ui/main_layout.h"
+#include "layout/main_layout.h"
 
 #include <gtest/gtest.h>
 

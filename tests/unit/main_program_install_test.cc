@@ -1,4 +1,4 @@
-#include "product_install/main_program_install.h"
+#include "install/main_program_install.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include "environment/data_directory.h"
 #include "environment/install_location.h"
 #include "install_fixture.h"
+#include "launcher/startup_launcher.h"
 #include "platform/mutation_seam.h"
 #include "platform/process.h"
 #include "platform/windows_path.h"
-#include "product_install/startup_launcher.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "ui/main_view_builder.h"
+#include "screen/main_view_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/open_workbench.h"
+#include "screen/open_workbench.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bundle/bundle_reader.h"
+#include "bundle/bundle_source.h"
 #include "bundle_builder.h"
 #include "network/download_url.h"
 #include "network/policy_document.h"
 #include "platform/file_system.h"
-#include "product_install/bundle_reader.h"
-#include "product_install/bundle_source.h"
 #include "temp_dir.h"
 #include "velmo-pack/pending_output.h"
 

@@ -1,4 +1,4 @@
-#include "ui/screen_actions.h"
+#include "screen/screen_actions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ui/screen_texts.h"
+#include "screen/screen_texts.h"
 
 #include <gtest/gtest.h>
 
-#include "ui/button_states.h"
+#include "screen/button_states.h"
 #include "ui_test_state.h"
 
 namespace velmo {

@@ -1,4 +1,4 @@
-#include "product_install/startup_launcher.h"
+#include "launcher/startup_launcher.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <ostream>
 
 #include "fake_launcher_platform.h"
+#include "launcher/desktop_shortcut.h"
+#include "launcher/shortcut_run_as_user.h"
 #include "mutation_recorder.h"
 #include "network/sha256_file.h"
 #include "platform/file_system.h"
 #include "platform/path_attributes.h"
 #include "product_files/install_manifest.h"
 #include "product_files/launcher_layout.h"
-#include "product_install/desktop_shortcut.h"
-#include "product_install/shortcut_run_as_user.h"
 #include "temp_dir.h"
 
 #ifndef _WIN32

@@ -10,10 +10,11 @@
 #include "app/receiver_slot.h"
 #include "draw_list_probe.h"
 #include "fake_ui_services.h"
-#include "ui/screen_actions.h"
-#include "ui/startup_layout.h"
-#include "ui/ui_events.h"
-#include "ui/ui_tick.h"
+#include "layout/startup_layout.h"
+#include "screen/screen_actions.h"
+#include "screen/startup_view_builder.h"
+#include "screen/ui_events.h"
+#include "screen/ui_tick.h"
 
 namespace velmo {
 namespace {

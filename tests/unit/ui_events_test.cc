@@ -1,4 +1,4 @@
-#include "ui/ui_events.h"
+#include "screen/ui_events.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "network/release_store.h"
-#include "ui/ui_state.h"
+#include "screen/ui_state.h"
 
 namespace velmo::test {
 

@@ -1,9 +1,9 @@
-#include "ui/ui_tick.h"
+#include "screen/ui_tick.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_ui_services.h"
-#include "ui/screen_actions.h"
+#include "screen/screen_actions.h"
 #include "ui_test_state.h"
 
 namespace velmo {

@@ -1,4 +1,4 @@
-#include "ui/window_input.h"
+#include "layout/window_input.h"
 
 #include <gtest/gtest.h>
 

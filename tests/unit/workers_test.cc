@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ui/policy_check.h"
+#include "screen/policy_check.h"
 
 namespace velmo {
 namespace {

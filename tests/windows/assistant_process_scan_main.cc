@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
+#include "install/in_use_check.h"
 #include "main/assistant_main.h"
 #include "platform/win/system_dll_search.h"
 #include "process_scan_restart_manager.h"
-#include "product_install/in_use_check.h"
-#include "ui/ui_services.h"
+#include "screen/ui_services.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // As the shipped entry point: no DLL from the program's folder.

@@ -1,7 +1,7 @@
 // Paints drawing steps into an off-screen 32-bit bitmap under the real GDI
 // and reads pixels back, so the painter's geometry and colours are checked
 // the way the window shows them.
-#include "ui/gdi_painter.h"
+#include "window/gdi_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "layout/main_layout.h"
 #include "platform/win/handles.h"
-#include "ui/main_layout.h"
 
 namespace velmo {
 namespace {

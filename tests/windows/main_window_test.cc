@@ -6,7 +6,7 @@
 
 #include "platform/win/wide.h"
 #include "test_process.h"
-#include "ui/main_window.h"
+#include "window/main_window.h"
 
 namespace velmo {
 namespace {

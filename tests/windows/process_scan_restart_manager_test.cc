@@ -10,8 +10,8 @@
 #include <chrono>
 #include <string>
 
+#include "install/in_use_check.h"
 #include "platform/win/wide.h"
-#include "product_install/in_use_check.h"
 #include "test_process.h"
 
 namespace velmo {

@@ -1,4 +1,4 @@
-#include "product_install/startup_launcher.h"
+#include "launcher/startup_launcher.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <shobjidl.h>
 
 #include "../unit/temp_dir.h"
+#include "launcher/desktop_folder.h"
+#include "launcher/desktop_shortcut.h"
+#include "launcher/hide_path.h"
 #include "platform/file_system.h"
 #include "platform/win/handles.h"
 #include "platform/win/wide.h"
 #include "product_files/install_manifest.h"
 #include "product_files/launcher_layout.h"
-#include "product_install/desktop_folder.h"
-#include "product_install/desktop_shortcut.h"
-#include "product_install/hide_path.h"
 
 namespace velmo {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/startup_launcher.h"
 #include "platform/result.h"
-#include "product_install/startup_launcher.h"
 
 namespace velmo::diag {
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "environment/data_directory.h"
-#include "product_install/in_use_check.h"
-#include "product_install/interrupted_update_recovery.h"
+#include "install/in_use_check.h"
+#include "install/interrupted_update_recovery.h"
 #include "velmo-diag/diag_commands.h"
 #include "velmo-diag/diag_options.h"
 

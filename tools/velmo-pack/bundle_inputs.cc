@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "bundle/bundle_reader.h"
+#include "bundle/bundle_source.h"
 #include "platform/file_system.h"
-#include "product_install/bundle_reader.h"
-#include "product_install/bundle_source.h"
 
 namespace velmo::pack {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "bundle/bundle_source.h"
 #include "platform/file_system.h"
-#include "product_install/bundle_source.h"
 
 namespace velmo::pack {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "bundle/bundle_reader.h"
 #include "platform/file.h"
 #include "platform/result.h"
-#include "product_install/bundle_reader.h"
 
 namespace velmo::pack {
 

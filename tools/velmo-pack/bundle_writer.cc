@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "bundle/bundle_reader.h"
 #include "network/sha256_file.h"
 #include "platform/sha256.h"
 #include "product_files/install_manifest.h"
-#include "product_install/bundle_reader.h"
 
 namespace velmo::pack {
 

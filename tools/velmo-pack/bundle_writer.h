@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "bundle/bundle_format.h"
 #include "platform/file.h"
 #include "platform/result.h"
-#include "product_install/bundle_format.h"
 #include "velmo-pack/bundle_inputs.h"
 
 namespace velmo::pack {
