@@ -99,12 +99,10 @@ Result<std::pair<uint64_t, BundleManifest>> read_manifest(
     BundleSource& source,
     uint64_t header_offset,
     std::optional<std::string_view> target_version) {
-  Result<std::vector<std::byte>> raw = read_exact_at(source, header_offset, kBundleHeaderBytes);
-  if (!raw) {
-    return fail(raw.error());
-  }
+  ASSIGN_OR_RETURN(std::vector<std::byte> raw,
+                   read_exact_at(source, header_offset, kBundleHeaderBytes));
   const std::optional<BundleHeader> header = decode_bundle_header(
-      std::span<const std::byte, kBundleHeaderBytes>(raw->data(), kBundleHeaderBytes));
+      std::span<const std::byte, kBundleHeaderBytes>(raw.data(), kBundleHeaderBytes));
   if (!header || header->manifest_bytes < 1 || header->manifest_bytes > kMaxBundleManifestBytes ||
       header->manifest_bytes > header_offset || header->format_version != kBundleFormatVersion ||
       header->reserved != 0) {
@@ -135,20 +133,16 @@ Result<std::pair<uint64_t, BundleManifest>> read_manifest(
 }  // namespace
 
 Result<std::vector<std::byte>> read_exact_at(BundleSource& source, uint64_t offset, size_t length) {
-  if (auto sought = source.seek(offset); !sought) {
-    return fail(phrase_with_error("定位更新数据失败", sought.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(source.seek(offset), "定位更新数据失败"));
   std::vector<std::byte> bytes(length);
   size_t filled = 0;
   while (filled < length) {
-    const OsResult<size_t> count = source.read(std::span(bytes).subspan(filled));
-    if (!count) {
-      return fail(phrase_with_error("读取更新数据失败", count.error()));
-    }
-    if (*count == 0) {
+    ASSIGN_OR_RETURN(const size_t count, with_phrase(source.read(std::span(bytes).subspan(filled)),
+                                                     "读取更新数据失败"));
+    if (count == 0) {
       return fail(phrase_with_error("读取更新数据失败", unexpected_end_of_file()));
     }
-    filled += *count;
+    filled += count;
   }
   return bytes;
 }
@@ -157,24 +151,18 @@ Result<uint64_t> find_signature_offset(BundleSource& source, uint64_t file_size)
   if (file_size < kMinProgramBytes) {
     return fail(kNotAProgram);
   }
-  Result<std::vector<std::byte>> dos = read_exact_at(source, 0, kDosHeaderBytes);
-  if (!dos) {
-    return fail(dos.error());
-  }
-  if ((*dos)[0] != std::byte{'M'} || (*dos)[1] != std::byte{'Z'}) {
+  ASSIGN_OR_RETURN(std::vector<std::byte> dos, read_exact_at(source, 0, kDosHeaderBytes));
+  if ((dos)[0] != std::byte{'M'} || (dos)[1] != std::byte{'Z'}) {
     return fail(kNoMz);
   }
-  const uint64_t pe_offset = le32(*dos, kLfanewOffset);
-  Result<std::vector<std::byte>> pe = read_exact_at(source, pe_offset, kPeHeaderBytes);
-  if (!pe) {
-    return fail(pe.error());
-  }
+  const uint64_t pe_offset = le32(dos, kLfanewOffset);
+  ASSIGN_OR_RETURN(std::vector<std::byte> pe, read_exact_at(source, pe_offset, kPeHeaderBytes));
   const std::array<std::byte, 4> signature = {std::byte{'P'}, std::byte{'E'}, std::byte{0},
                                               std::byte{0}};
-  if (!std::equal(signature.begin(), signature.end(), pe->begin())) {
+  if (!std::equal(signature.begin(), signature.end(), pe.begin())) {
     return fail(kBadPeSignature);
   }
-  const uint16_t optional_size = le16(*pe, kOptionalHeaderSizeOffset);
+  const uint16_t optional_size = le16(pe, kOptionalHeaderSizeOffset);
   if (optional_size < 2) {
     return fail(kBadOptionalHeader);
   }
@@ -192,22 +180,17 @@ Result<uint64_t> find_bundle_header(BundleSource& source, uint64_t search_end) {
       continue;
     }
     const uint64_t candidate = search_end - pad - kBundleHeaderBytes;
-    Result<std::vector<std::byte>> header = read_exact_at(source, candidate, kBundleHeaderBytes);
-    if (!header) {
-      return fail(header.error());
-    }
+    ASSIGN_OR_RETURN(std::vector<std::byte> header,
+                     read_exact_at(source, candidate, kBundleHeaderBytes));
     if (!has_bundle_magic(
-            std::span<const std::byte, kBundleHeaderBytes>(header->data(), kBundleHeaderBytes))) {
+            std::span<const std::byte, kBundleHeaderBytes>(header.data(), kBundleHeaderBytes))) {
       continue;
     }
     if (pad == 0) {
       return candidate;
     }
-    Result<std::vector<std::byte>> padding = read_exact_at(source, search_end - pad, pad);
-    if (!padding) {
-      return fail(padding.error());
-    }
-    if (all_zero(*padding)) {
+    ASSIGN_OR_RETURN(std::vector<std::byte> padding, read_exact_at(source, search_end - pad, pad));
+    if (all_zero(padding)) {
       return candidate;
     }
   }
@@ -233,27 +216,21 @@ Status verify_bundle_payload(BundleSource& source,
                              const BundlePayload& payload,
                              std::string_view label,
                              uint64_t limit) {
-  if (Status described = check_payload_description(payload, label, limit); !described) {
-    return described;
-  }
-  if (auto sought = source.seek(payload.offset); !sought) {
-    return fail(phrase_with_error("定位更新载荷失败", sought.error()));
-  }
+  RETURN_IF_ERROR(check_payload_description(payload, label, limit));
+  RETURN_IF_ERROR(with_phrase(source.seek(payload.offset), "定位更新载荷失败"));
   BackgroundHasher hasher;
   std::vector<std::byte> buffer(
       static_cast<size_t>(std::min<uint64_t>(payload.bytes, kPayloadChunkBytes)));
   uint64_t remaining = payload.bytes;
   while (remaining > 0) {
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(remaining, buffer.size()));
-    const OsResult<size_t> count = source.read(std::span(buffer).first(wanted));
-    if (!count) {
-      return fail(phrase_with_error("读取更新载荷失败", count.error()));
-    }
-    if (*count == 0) {
+    ASSIGN_OR_RETURN(const size_t count,
+                     with_phrase(source.read(std::span(buffer).first(wanted)), "读取更新载荷失败"));
+    if (count == 0) {
       return fail(phrase_with_error("读取更新载荷失败", unexpected_end_of_file()));
     }
-    hasher.feed(std::span(buffer).first(*count));
-    remaining -= *count;
+    hasher.feed(std::span(buffer).first(count));
+    remaining -= count;
   }
   const OsResult<Sha256Digest> digest = hasher.finish();
   if (!digest || !digests_equal(digest_to_hex(*digest), payload.sha256)) {
@@ -267,22 +244,13 @@ Result<VerifiedBundle> read_verified_bundle(BundleSource& source,
                                             std::optional<std::string_view> target_version,
                                             MainProgramProof main_program) {
   VerifiedBundle bundle;
-  Result<uint64_t> search_end = find_signature_offset(source, file_size);
-  if (!search_end) {
-    return fail(search_end.error());
-  }
-  bundle.search_end = *search_end;
-  Result<uint64_t> header_offset = find_bundle_header(source, bundle.search_end);
-  if (!header_offset) {
-    return fail(header_offset.error());
-  }
-  bundle.header_offset = *header_offset;
-  auto manifest = read_manifest(source, bundle.header_offset, target_version);
-  if (!manifest) {
-    return fail(manifest.error());
-  }
-  bundle.manifest_offset = manifest->first;
-  bundle.manifest = std::move(manifest->second);
+  ASSIGN_OR_RETURN(uint64_t search_end, find_signature_offset(source, file_size));
+  bundle.search_end = search_end;
+  ASSIGN_OR_RETURN(uint64_t header_offset, find_bundle_header(source, bundle.search_end));
+  bundle.header_offset = header_offset;
+  ASSIGN_OR_RETURN(auto manifest, read_manifest(source, bundle.header_offset, target_version));
+  bundle.manifest_offset = manifest.first;
+  bundle.manifest = std::move(manifest.second);
   const Status main_checked =
       main_program == MainProgramProof::kHashHere
           ? verify_bundle_payload(source, bundle.manifest.main_program, kMainProgramLabel,
@@ -292,11 +260,8 @@ Result<VerifiedBundle> read_verified_bundle(BundleSource& source,
   if (!main_checked) {
     return fail(main_checked.error());
   }
-  if (Status verified = verify_bundle_payload(source, bundle.manifest.startup_helper,
-                                              kStartupHelperLabel, bundle.manifest_offset);
-      !verified) {
-    return fail(verified.error());
-  }
+  RETURN_IF_ERROR(verify_bundle_payload(source, bundle.manifest.startup_helper, kStartupHelperLabel,
+                                        bundle.manifest_offset));
   return bundle;
 }
 

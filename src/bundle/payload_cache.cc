@@ -27,9 +27,7 @@ std::string labelled(std::string_view before, std::string_view label, std::strin
 Result<bool> cache_matches(const std::string& cache_path,
                            const BundlePayload& payload,
                            std::string_view label) {
-  if (Status plain = check_plain_file(cache_path, label); !plain) {
-    return fail(plain.error());
-  }
+  RETURN_IF_ERROR(check_plain_file(cache_path, label));
   // A copy another account could have changed is made again, not reused;
   // one that may be is measured and hashed through the handle it was
   // judged by.
@@ -41,11 +39,8 @@ Result<bool> cache_matches(const std::string& cache_path,
   if (!size || *size != payload.bytes) {
     return false;
   }
-  const Result<std::string> digest = hash_open_file(*file);
-  if (!digest) {
-    return fail(digest.error());
-  }
-  return digests_equal(*digest, payload.sha256);
+  ASSIGN_OR_RETURN(const std::string digest, hash_open_file(*file));
+  return digests_equal(digest, payload.sha256);
 }
 
 Status prepare_cache_directory(const std::string& cache_path, std::string_view label) {
@@ -53,22 +48,19 @@ Status prepare_cache_directory(const std::string& cache_path, std::string_view l
   if (!directory) {
     return fail(labelled("", label, "缓存目录无效。"));
   }
-  if (auto made = create_directories(*directory); !made) {
-    return fail(phrase_with_error(labelled("创建", label, "缓存目录失败"), made.error()));
-  }
-  const OsResult<PathAttributes> attributes = read_path_attributes(*directory);
-  if (!attributes) {
-    return fail(phrase_with_error(labelled("检查", label, "缓存目录失败"), attributes.error()));
-  }
-  if (!is_plain_directory(*attributes)) {
+  RETURN_IF_ERROR(
+      with_phrase(create_directories(*directory), labelled("创建", label, "缓存目录失败")));
+  ASSIGN_OR_RETURN(
+      const PathAttributes attributes,
+      with_phrase(read_path_attributes(*directory), labelled("检查", label, "缓存目录失败")));
+  if (!is_plain_directory(attributes)) {
     return fail(labelled("", label, "缓存目录不是普通目录，已停止更新。"));
   }
   // The cached program is copied into the install directory and run from
   // there: its folder must be one only administrators change. One made or
   // loosened by another account is repaired, or set aside and made anew.
-  if (auto secured = secure_directory(*directory); !secured) {
-    return fail(phrase_with_error(labelled("创建", label, "缓存目录失败"), secured.error()));
-  }
+  RETURN_IF_ERROR(
+      with_phrase(secure_directory(*directory), labelled("创建", label, "缓存目录失败")));
   return ok();
 }
 
@@ -86,9 +78,7 @@ Result<CopiedPayload> copy_payload(BundleSource& source,
                                    const BundlePayload& payload,
                                    std::string_view label,
                                    File& part) {
-  if (auto sought = source.seek(payload.offset); !sought) {
-    return fail(phrase_with_error(labelled("定位", label, "失败"), sought.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(source.seek(payload.offset), labelled("定位", label, "失败")));
   const std::string read_phrase = labelled("读取", label, "失败");
   const std::string write_phrase = labelled("写入", label, "缓存失败");
   // Each piece is read into the hasher's memory, written from there, and
@@ -100,31 +90,23 @@ Result<CopiedPayload> copy_payload(BundleSource& source,
     const std::span<std::byte> room = hasher.room();
     const size_t wanted = static_cast<size_t>(
         std::min<uint64_t>({payload.bytes - done, room.size(), kPayloadChunkBytes}));
-    const OsResult<size_t> count = source.read(room.first(wanted));
-    if (!count) {
-      return fail(phrase_with_error(read_phrase, count.error()));
-    }
-    if (*count == 0) {
+    ASSIGN_OR_RETURN(const size_t count, with_phrase(source.read(room.first(wanted)), read_phrase));
+    if (count == 0) {
       return fail(phrase_with_error(read_phrase, unexpected_end_of_file()));
     }
-    const auto piece = room.first(*count);
+    const auto piece = room.first(count);
     for (size_t i = 0; i < piece.size() && done + i < copied.head.size(); ++i) {
       copied.head[done + i] = piece[i];
     }
-    if (auto written = part.write_all(piece); !written) {
-      return fail(phrase_with_error(write_phrase, written.error()));
-    }
-    hasher.commit(*count);
-    done += *count;
-    if (done % kWritebackBytes < *count) {
+    RETURN_IF_ERROR(with_phrase(part.write_all(piece), write_phrase));
+    hasher.commit(count);
+    done += count;
+    if (done % kWritebackBytes < count) {
       part.start_writeback();
     }
   }
-  const OsResult<Sha256Digest> digest = hasher.finish();
-  if (!digest) {
-    return fail(phrase_with_error(read_phrase, digest.error()));
-  }
-  copied.sha256 = digest_to_hex(*digest);
+  ASSIGN_OR_RETURN(const Sha256Digest digest, with_phrase(hasher.finish(), read_phrase));
+  copied.sha256 = digest_to_hex(digest);
   return copied;
 }
 
@@ -134,17 +116,15 @@ Result<CopiedPayload> write_part_file(BundleSource& source,
                                       const BundlePayload& payload,
                                       std::string_view label,
                                       const std::string& part_path) {
-  OsResult<File> part = File::create_new(part_path);
-  if (!part) {
-    return fail(phrase_with_error(labelled("创建", label, "缓存失败"), part.error()));
-  }
-  Result<CopiedPayload> copied = copy_payload(source, payload, label, *part);
+  ASSIGN_OR_RETURN(File part,
+                   with_phrase(File::create_new(part_path), labelled("创建", label, "缓存失败")));
+  Result<CopiedPayload> copied = copy_payload(source, payload, label, part);
   if (copied) {
-    if (auto flushed = part->flush(); !flushed) {
+    if (auto flushed = part.flush(); !flushed) {
       copied = fail(phrase_with_error(labelled("保存", label, "缓存失败"), flushed.error()));
     }
   }
-  part->close();
+  part.close();
   if (!copied) {
     (void)remove_file(part_path);
   }
@@ -165,46 +145,31 @@ Result<CacheFill> fill_cache(BundleSource& source,
                              const std::string& cache_path) {
   const bool cache_exists = read_path_attributes(cache_path).has_value();
   if (cache_exists) {
-    const Result<bool> matches = cache_matches(cache_path, payload, label);
-    if (!matches) {
-      return fail(matches.error());
-    }
-    if (*matches) {
+    ASSIGN_OR_RETURN(const bool matches, cache_matches(cache_path, payload, label));
+    if (matches) {
       return CacheFill::kReused;
     }
   }
-  if (Status ready = prepare_cache_directory(cache_path, label); !ready) {
-    return fail(ready.error());
-  }
+  RETURN_IF_ERROR(prepare_cache_directory(cache_path, label));
   const std::string part_path = cache_part_path(cache_path);
-  if (Status cleared = remove_plain_file_if_present(part_path, labelled("未完成的", label, "缓存"));
-      !cleared) {
-    return fail(cleared.error());
-  }
-  const Result<CopiedPayload> copied = write_part_file(source, payload, label, part_path);
-  if (!copied) {
-    return fail(copied.error());
-  }
+  RETURN_IF_ERROR(remove_plain_file_if_present(part_path, labelled("未完成的", label, "缓存")));
+  ASSIGN_OR_RETURN(const CopiedPayload copied, write_part_file(source, payload, label, part_path));
   // The copy is the payload's only proof: a wrong digest is the
   // installer's fault, not the copy's.
-  if (!digests_equal(copied->sha256, payload.sha256)) {
+  if (!digests_equal(copied.sha256, payload.sha256)) {
     (void)remove_file(part_path);
     return fail(labelled("安装包中的", label, "校验失败。"));
   }
-  const bool is_program = copied->head[0] == std::byte{'M'} && copied->head[1] == std::byte{'Z'};
+  const bool is_program = copied.head[0] == std::byte{'M'} && copied.head[1] == std::byte{'Z'};
   if (!is_program) {
     (void)remove_file(part_path);
     return fail(labelled("写入后的", label, "校验失败。"));
   }
   if (cache_exists) {
-    if (Status removed = remove_plain_file_if_present(cache_path, labelled("旧", label, "缓存"));
-        !removed) {
-      return fail(removed.error());
-    }
+    RETURN_IF_ERROR(remove_plain_file_if_present(cache_path, labelled("旧", label, "缓存")));
   }
-  if (auto renamed = rename_path(part_path, cache_path); !renamed) {
-    return fail(phrase_with_error(labelled("完成", label, "缓存失败"), renamed.error()));
-  }
+  RETURN_IF_ERROR(
+      with_phrase(rename_path(part_path, cache_path), labelled("完成", label, "缓存失败")));
   return CacheFill::kCopied;
 }
 
@@ -215,12 +180,9 @@ Status extract_payload_to_cache(BundleSource& source,
                                 std::string_view label,
                                 const std::string& cache_path,
                                 CacheFill* fill) {
-  const Result<CacheFill> filled = fill_cache(source, payload, label, cache_path);
-  if (!filled) {
-    return fail(filled.error());
-  }
+  ASSIGN_OR_RETURN(const CacheFill filled, fill_cache(source, payload, label, cache_path));
   if (fill != nullptr) {
-    *fill = *filled;
+    *fill = filled;
   }
   return ok();
 }

@@ -6,11 +6,9 @@
 namespace velmo {
 
 Status check_plain_file(const std::string& path, std::string_view label) {
-  const OsResult<PathAttributes> attributes = read_path_attributes(path);
-  if (!attributes) {
-    return fail(phrase_with_error("检查" + std::string(label) + "失败", attributes.error()));
-  }
-  if (!is_plain_file(*attributes)) {
+  ASSIGN_OR_RETURN(const PathAttributes attributes,
+                   with_phrase(read_path_attributes(path), "检查" + std::string(label) + "失败"));
+  if (!is_plain_file(attributes)) {
     return fail(std::string(label) + "不是普通文件，已停止更新。");
   }
   return ok();
@@ -20,12 +18,8 @@ Status remove_plain_file_if_present(const std::string& path, std::string_view la
   if (!read_path_attributes(path)) {
     return ok();
   }
-  if (Status plain = check_plain_file(path, label); !plain) {
-    return plain;
-  }
-  if (auto removed = remove_file(path); !removed) {
-    return fail(phrase_with_error("清理" + std::string(label) + "失败", removed.error()));
-  }
+  RETURN_IF_ERROR(check_plain_file(path, label));
+  RETURN_IF_ERROR(with_phrase(remove_file(path), "清理" + std::string(label) + "失败"));
   return ok();
 }
 

@@ -19,9 +19,7 @@ std::string download_directory_path() {
 }
 
 OsStatus secure_data_directory() {
-  if (OsStatus root = create_directories(data_root()); !root) {
-    return root;
-  }
+  RETURN_IF_ERROR(create_directories(data_root()));
   return secure_directory(data_directory());
 }
 
@@ -31,12 +29,8 @@ bool is_data_directory_secure() {
 
 Result<std::string> download_directory() {
   const std::string directory = download_directory_path();
-  if (OsStatus parent = secure_data_directory(); !parent) {
-    return fail(phrase_with_error("创建下载目录失败", parent.error()));
-  }
-  if (OsStatus made = secure_directory(directory); !made) {
-    return fail(phrase_with_error("创建下载目录失败", made.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(secure_data_directory(), "创建下载目录失败"));
+  RETURN_IF_ERROR(with_phrase(secure_directory(directory), "创建下载目录失败"));
   return directory;
 }
 

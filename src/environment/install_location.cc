@@ -73,21 +73,12 @@ std::optional<std::string> read_recorded_location() {
 // name it did not create.
 Status write_new_file(const std::string& path, std::string_view text) {
   if (path_exists(path)) {
-    if (auto removed = remove_file(path); !removed) {
-      return fail(phrase_with_error("写入安装位置记录失败", removed.error()));
-    }
+    RETURN_IF_ERROR(with_phrase(remove_file(path), "写入安装位置记录失败"));
   }
-  OsResult<File> file = File::create_new(path);
-  if (!file) {
-    return fail(phrase_with_error("写入安装位置记录失败", file.error()));
-  }
-  if (auto written = file->write_all(std::as_bytes(std::span(text.data(), text.size())));
-      !written) {
-    return fail(phrase_with_error("写入安装位置记录失败", written.error()));
-  }
-  if (auto flushed = file->flush(); !flushed) {
-    return fail(phrase_with_error("写入安装位置记录失败", flushed.error()));
-  }
+  ASSIGN_OR_RETURN(File file, with_phrase(File::create_new(path), "写入安装位置记录失败"));
+  RETURN_IF_ERROR(with_phrase(file.write_all(std::as_bytes(std::span(text.data(), text.size()))),
+                              "写入安装位置记录失败"));
+  RETURN_IF_ERROR(with_phrase(file.flush(), "写入安装位置记录失败"));
   return ok();
 }
 
@@ -108,14 +99,10 @@ std::string discover_install_location(const FixedDriveProbe& is_fixed) {
 
 Status record_install_location(const std::string& install_dir) {
   const std::string directory = data_directory();
-  if (auto made = secure_data_directory(); !made) {
-    return fail(phrase_with_error("创建安装位置记录目录失败", made.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(secure_data_directory(), "创建安装位置记录目录失败"));
   const std::string final_path = record_path();
   const std::string part_path = final_path + ".part";
-  if (Status written = write_new_file(part_path, install_dir); !written) {
-    return written;
-  }
+  RETURN_IF_ERROR(write_new_file(part_path, install_dir));
   return replace_file(part_path, final_path);
 }
 

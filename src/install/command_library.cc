@@ -51,16 +51,12 @@ Result<CommandLibraryBackup> backup_command_library(const std::string& install_d
   if (!recognised) {
     return fail("安装目录包含非本产品管理的旧命令库，已拒绝移动。");
   }
-  const OsResult<PathAttributes> attributes = read_path_attributes(library);
-  if (!attributes) {
-    return fail(phrase_with_error("检查旧命令库失败", attributes.error()));
-  }
-  if (!is_plain_directory(*attributes)) {
+  ASSIGN_OR_RETURN(const PathAttributes attributes,
+                   with_phrase(read_path_attributes(library), "检查旧命令库失败"));
+  if (!is_plain_directory(attributes)) {
     return fail("旧命令库不是受支持的普通目录，已拒绝移动。");
   }
-  if (auto renamed = rename_path(library, backup); !renamed) {
-    return fail(phrase_with_error("备份旧命令库失败", renamed.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(rename_path(library, backup), "备份旧命令库失败"));
   return CommandLibraryBackup(library, backup, true);
 }
 
@@ -71,9 +67,8 @@ Status restore_command_library(CommandLibraryBackup& backup) {
   if (path_exists(backup.library_path_)) {
     return fail("恢复旧命令库时发现未知目标，备份已保留。");
   }
-  if (auto renamed = rename_path(backup.backup_path_, backup.library_path_); !renamed) {
-    return fail(phrase_with_error("恢复旧命令库失败", renamed.error()));
-  }
+  RETURN_IF_ERROR(
+      with_phrase(rename_path(backup.backup_path_, backup.library_path_), "恢复旧命令库失败"));
   backup.active_ = false;
   return ok();
 }
@@ -83,9 +78,7 @@ Status finish_command_library_migration(CommandLibraryBackup& backup) {
     return ok();
   }
   const std::string recovery = make_recovery_path(backup.backup_path_, "engine-db");
-  if (auto renamed = rename_path(backup.backup_path_, recovery); !renamed) {
-    return fail(phrase_with_error("收口旧命令库备份失败", renamed.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(rename_path(backup.backup_path_, recovery), "收口旧命令库备份失败"));
   backup.active_ = false;
   // The library is retired either way; a tree that cannot be deleted now
   // only stays behind under its recovery name.

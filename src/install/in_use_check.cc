@@ -89,29 +89,24 @@ Result<InUseAnswer> list_holders(RestartManager& rm, uint32_t session) {
 // The name the Restart Manager is asked about: the object itself, so a link
 // or a differently spelled path cannot hide a running program.
 Result<std::string> resolve_executable(const std::string& executable_path) {
-  OsResult<std::string> canonical = final_path_name(executable_path);
-  if (!canonical) {
-    return fail(phrase_with_error("无法确认工作台程序路径 " + executable_path, canonical.error()));
+  ASSIGN_OR_RETURN(std::string canonical, with_phrase(final_path_name(executable_path),
+                                                      "无法确认工作台程序路径 " + executable_path));
+  if (!is_regular_file_following_links(canonical)) {
+    return fail("工作台程序不存在：" + canonical);
   }
-  if (!is_regular_file_following_links(*canonical)) {
-    return fail("工作台程序不存在：" + *canonical);
-  }
-  return std::move(*canonical);
+  return canonical;
 }
 
 }  // namespace
 
 Result<InUseAnswer> query_workbench_in_use(const std::string& executable_path, RestartManager& rm) {
-  const Result<std::string> executable = resolve_executable(executable_path);
-  if (!executable) {
-    return fail(executable.error());
-  }
+  ASSIGN_OR_RETURN(const std::string executable, resolve_executable(executable_path));
   uint32_t session = 0;
   if (const uint32_t result = rm.start_session(session); result != 0) {
     return fail(stage_failure("Restart Manager 启动失败", result, "请稍后点击“重新检测”。"));
   }
   const SessionScope scope(rm, session);
-  if (const uint32_t result = rm.register_file(scope.get(), *executable); result != 0) {
+  if (const uint32_t result = rm.register_file(scope.get(), executable); result != 0) {
     return fail(
         stage_failure("登记目标文件失败", result, "请确认安装目录可访问后点击“重新检测”。"));
   }

@@ -73,17 +73,13 @@ Status create_install_directory(const std::string& install_dir) {
 // administrator and are left alone.
 OsStatus protect_installation(const std::string& install_dir) {
   if (!is_secure_directory(install_dir)) {
-    if (OsStatus repaired = apply_protected_security(install_dir); !repaired) {
-      return repaired;
-    }
+    RETURN_IF_ERROR(apply_protected_security(install_dir));
   }
   for (const std::string& name : directory_names(install_dir)) {
     if (!is_installation_name(name)) {
       continue;
     }
-    if (OsStatus protected_now = protect_entry(path_join(install_dir, name)); !protected_now) {
-      return protected_now;
-    }
+    RETURN_IF_ERROR(protect_entry(path_join(install_dir, name)));
   }
   return {};
 }
@@ -101,15 +97,11 @@ Status prepare_install_directory(const std::string& install_dir) {
     return ok();
   }
   if (!read_path_attributes(install_dir)) {
-    if (Status created = create_install_directory(install_dir); !created) {
-      return created;
-    }
+    RETURN_IF_ERROR(create_install_directory(install_dir));
   }
-  const OsResult<PathAttributes> attributes = read_path_attributes(install_dir);
-  if (!attributes) {
-    return fail(phrase_with_error(kCheckFailed, attributes.error()));
-  }
-  if (!is_plain_directory(*attributes)) {
+  ASSIGN_OR_RETURN(const PathAttributes attributes,
+                   with_phrase(read_path_attributes(install_dir), kCheckFailed));
+  if (!is_plain_directory(attributes)) {
     return fail("安装目录不是受支持的普通目录，已拒绝写入。");
   }
   // Locking a folder the user also keeps other things in would take their
@@ -118,9 +110,7 @@ Status prepare_install_directory(const std::string& install_dir) {
   if (!is_secure_directory(install_dir) && !holds_only_installation_files(install_dir)) {
     return fail(kUnprotectableInstallDirMessage);
   }
-  if (OsStatus protected_now = protect_installation(install_dir); !protected_now) {
-    return fail(phrase_with_error(kCheckFailed, protected_now.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(protect_installation(install_dir), kCheckFailed));
   if (others_can_replace_location(install_dir)) {
     return fail(kUnprotectableInstallDirMessage);
   }

@@ -12,13 +12,12 @@ InstallServices services_with_source(LauncherSource source) {
   services.ensure_workbench_not_running = [](const std::string& install_dir) {
     return ensure_workbench_not_running(install_dir);
   };
-  services.install_startup_launcher = [source = std::move(source)](const std::string& install_dir) {
+  services.install_startup_launcher =
+      [source = std::move(source)](const std::string& install_dir) -> Status {
     // The launcher runs elevated from the shortcut: the directory it goes
     // into is made ours first, also when the workbench was current and
     // nothing else was installed.
-    if (Status ready = prepare_install_directory(install_dir); !ready) {
-      return ready;
-    }
+    RETURN_IF_ERROR(prepare_install_directory(install_dir));
     const Result<std::string> launcher = install_startup_launcher(install_dir, source);
     return launcher ? ok() : Status(fail(launcher.error()));
   };

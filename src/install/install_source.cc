@@ -24,18 +24,12 @@ constexpr char kSourceMismatch[] = "待安装的受保护主程序校验失败�
 // or delete the file while it is open, so the bundle read afterwards is the
 // one that was proven, not a trailer rewritten since.
 Status verify_installer_file(File& file, const VerifiedRelease& release) {
-  const OsResult<uint64_t> size = file.size();
-  if (!size) {
-    return fail(phrase_with_error("读取更新数据包大小失败", size.error()));
-  }
-  if (*size != release.installer_bytes) {
+  ASSIGN_OR_RETURN(const uint64_t size, with_phrase(file.size(), "读取更新数据包大小失败"));
+  if (size != release.installer_bytes) {
     return fail(kSizeMismatch);
   }
-  const Result<std::string> digest = hash_open_file(file);
-  if (!digest) {
-    return fail(digest.error());
-  }
-  if (!is_sha256_text(release.sha256) || !digests_equal(*digest, release.sha256)) {
+  ASSIGN_OR_RETURN(const std::string digest, hash_open_file(file));
+  if (!is_sha256_text(release.sha256) || !digests_equal(digest, release.sha256)) {
     return fail(kDigestMismatch);
   }
   return ok();
@@ -50,11 +44,8 @@ Status verify_install_source(const InstallSource& source) {
   if (!size || *size != source.bytes) {
     return fail(kSourceMismatch);
   }
-  const Result<std::string> digest = sha256_file(source.path);
-  if (!digest) {
-    return fail(digest.error());
-  }
-  if (!digests_equal(*digest, source.sha256)) {
+  ASSIGN_OR_RETURN(const std::string digest, sha256_file(source.path));
+  if (!digests_equal(digest, source.sha256)) {
     return fail(kSourceMismatch);
   }
   return ok();
@@ -70,28 +61,17 @@ std::string main_program_cache_path(const std::string& download_directory,
 
 Result<InstallSource> prepare_install_source(const std::string& installer_path,
                                              const VerifiedRelease& release) {
-  const Result<std::string> downloads = download_directory();
-  if (!downloads) {
-    return fail(downloads.error());
-  }
-  const std::string cache_path = main_program_cache_path(*downloads, release.latest_version);
-  if (Status plain = check_plain_file(installer_path, kInstallerLabel); !plain) {
-    return fail(plain.error());
-  }
-  OsResult<File> file = File::open_for_read_locked(installer_path);
-  if (!file) {
-    return fail(phrase_with_error("打开更新数据包失败", file.error()));
-  }
-  if (Status verified = verify_installer_file(*file, release); !verified) {
-    return fail(verified.error());
-  }
-  FileBundleSource source(*file);
-  const Result<VerifiedBundle> bundle = read_verified_bundle(
-      source, release.installer_bytes, release.latest_version, MainProgramProof::kWhileCopying);
-  if (!bundle) {
-    return fail(bundle.error());
-  }
-  const BundlePayload& main_program = bundle->manifest.main_program;
+  ASSIGN_OR_RETURN(const std::string downloads, download_directory());
+  const std::string cache_path = main_program_cache_path(downloads, release.latest_version);
+  RETURN_IF_ERROR(check_plain_file(installer_path, kInstallerLabel));
+  ASSIGN_OR_RETURN(File file,
+                   with_phrase(File::open_for_read_locked(installer_path), "打开更新数据包失败"));
+  RETURN_IF_ERROR(verify_installer_file(file, release));
+  FileBundleSource source(file);
+  ASSIGN_OR_RETURN(const VerifiedBundle bundle,
+                   read_verified_bundle(source, release.installer_bytes, release.latest_version,
+                                        MainProgramProof::kWhileCopying));
+  const BundlePayload& main_program = bundle.manifest.main_program;
   CacheFill fill = CacheFill::kCopied;
   if (Status extracted =
           extract_payload_to_cache(source, main_program, kMainProgramLabel, cache_path, &fill);
@@ -102,7 +82,7 @@ Result<InstallSource> prepare_install_source(const std::string& installer_path,
   // of this installer's main program, which is taken on its own then.
   if (fill == CacheFill::kReused) {
     if (Status verified =
-            verify_bundle_payload(source, main_program, kMainProgramLabel, bundle->manifest_offset);
+            verify_bundle_payload(source, main_program, kMainProgramLabel, bundle.manifest_offset);
         !verified) {
       return fail(verified.error());
     }
@@ -111,18 +91,13 @@ Result<InstallSource> prepare_install_source(const std::string& installer_path,
                                .sha256 = to_ascii_upper(main_program.sha256),
                                .bytes = main_program.bytes,
                                .source = kInstallSourceLabel};
-  if (Status verified = verify_install_source(install_source); !verified) {
-    return fail(verified.error());
-  }
+  RETURN_IF_ERROR(verify_install_source(install_source));
   return install_source;
 }
 
 Result<InstallSource> prepare_install_source(const std::string& installer_path) {
-  const Result<VerifiedRelease> release = load_release();
-  if (!release) {
-    return fail(release.error());
-  }
-  return prepare_install_source(installer_path, *release);
+  ASSIGN_OR_RETURN(const VerifiedRelease release, load_release());
+  return prepare_install_source(installer_path, release);
 }
 
 }  // namespace velmo

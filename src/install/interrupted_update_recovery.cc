@@ -221,17 +221,13 @@ Result<Plan> plan_recovery(const RecoveryNames& names, const std::string& downlo
 Result<RecoveryAction> run_step(const Step& step) {
   if (step.kind == Kind::kSetAside) {
     std::string to = make_recovery_path(step.path, step.target);
-    if (auto renamed = rename_path(step.path, to); !renamed) {
-      return fail(phrase_with_error("归档遗留更新文件失败", renamed.error()));
-    }
+    RETURN_IF_ERROR(with_phrase(rename_path(step.path, to), "归档遗留更新文件失败"));
     return RecoveryAction{Kind::kSetAside, step.item, step.path, std::move(to)};
   }
   if (step.directory ? !is_plain_directory(step.path) : !is_plain_file(step.path)) {
     return fail("恢复前发现更新备份缺失或类型异常，现有文件已保留。");
   }
-  if (auto renamed = rename_path(step.path, step.target); !renamed) {
-    return fail(phrase_with_error("恢复更新备份失败", renamed.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(rename_path(step.path, step.target), "恢复更新备份失败"));
   return RecoveryAction{Kind::kRestored, step.item, step.path, step.target};
 }
 

@@ -39,9 +39,7 @@ struct PairedMove {
 
 Status move_pair(const PairedMove& move) {
   if (!move.first_from.empty()) {
-    if (auto renamed = rename_path(move.first_from, move.first_to); !renamed) {
-      return fail(phrase_with_error(move.first_phrase, renamed.error()));
-    }
+    RETURN_IF_ERROR(with_phrase(rename_path(move.first_from, move.first_to), move.first_phrase));
   }
   if (move.second_from.empty()) {
     return ok();
@@ -63,11 +61,8 @@ Status move_pair(const PairedMove& move) {
 Status verify_partial(const InstallSource& source, const std::string& partial) {
   const uint64_t size = file_size(partial).value_or(0);
   if (size == source.bytes) {
-    const Result<std::string> digest = sha256_file(partial);
-    if (!digest) {
-      return fail(digest.error());
-    }
-    if (digests_equal(*digest, source.sha256)) {
+    ASSIGN_OR_RETURN(const std::string digest, sha256_file(partial));
+    if (digests_equal(digest, source.sha256)) {
       return ok();
     }
   }
@@ -79,21 +74,12 @@ Status verify_partial(const InstallSource& source, const std::string& partial) {
 // deletes for the whole copy, and the copy itself is proven afterwards, so
 // nothing another process does to the cache can reach the install.
 Status copy_and_flush(const InstallSource& source, const std::string& partial) {
-  OsResult<File> cached = File::open_for_read_locked(source.path);
-  if (!cached) {
-    return fail(phrase_with_error("写入主程序临时文件失败", cached.error()));
-  }
-  if (auto copied = cached->copy_to(partial); !copied) {
-    return fail(phrase_with_error("写入主程序临时文件失败", copied.error()));
-  }
+  ASSIGN_OR_RETURN(File cached,
+                   with_phrase(File::open_for_read_locked(source.path), "写入主程序临时文件失败"));
+  RETURN_IF_ERROR(with_phrase(cached.copy_to(partial), "写入主程序临时文件失败"));
   {
-    OsResult<File> file = File::open_append(partial);
-    if (!file) {
-      return fail(phrase_with_error("保存主程序临时文件失败", file.error()));
-    }
-    if (auto flushed = file->flush(); !flushed) {
-      return fail(phrase_with_error("保存主程序临时文件失败", flushed.error()));
-    }
+    ASSIGN_OR_RETURN(File file, with_phrase(File::open_append(partial), "保存主程序临时文件失败"));
+    RETURN_IF_ERROR(with_phrase(file.flush(), "保存主程序临时文件失败"));
   }
   return ok();
 }
@@ -214,9 +200,7 @@ Result<MainProgramBackup> backup_main_program(const InstallPaths& paths, bool re
                         .first_phrase = "备份旧主程序失败",
                         .second_phrase = "备份旧安装清单失败",
                         .undo_phrase = "恢复旧主程序也失败："};
-  if (Status moved = move_pair(move); !moved) {
-    return fail(moved.error());
-  }
+  RETURN_IF_ERROR(move_pair(move));
   return MainProgramBackup(paths, true);
 }
 
@@ -224,14 +208,9 @@ Status install_main_program(const InstallSource& source,
                             const InstallPaths& paths,
                             std::string_view version,
                             const InstallServices& services) {
-  if (Status placed = place_new_program(source, paths); !placed) {
-    return placed;
-  }
-  if (Status written = write_install_manifest(paths.manifest, paths.install_dir, paths.main_program,
-                                              std::string(version));
-      !written) {
-    return written;
-  }
+  RETURN_IF_ERROR(place_new_program(source, paths));
+  RETURN_IF_ERROR(write_install_manifest(paths.manifest, paths.install_dir, paths.main_program,
+                                         std::string(version)));
   return services.install_startup_launcher(paths.install_dir);
 }
 
@@ -251,9 +230,7 @@ Status commit_main_program_backup(MainProgramBackup& backup) {
                         .first_phrase = "收口旧主程序备份失败",
                         .second_phrase = "收口旧安装清单备份失败",
                         .undo_phrase = "恢复旧主程序备份也失败："};
-  if (Status moved = move_pair(move); !moved) {
-    return moved;
-  }
+  RETURN_IF_ERROR(move_pair(move));
   (void)remove_file(move.first_to);
   (void)remove_file(move.second_to);
   backup.active_ = false;
@@ -266,14 +243,8 @@ Status restore_main_program(MainProgramBackup& backup) {
   }
   const InstallPaths& paths = backup.paths_;
   if (!backup.has_backups_) {
-    if (Status removed = remove_plain_file_keep_other(paths.main_program, "未完成的新主程序");
-        !removed) {
-      return removed;
-    }
-    if (Status removed = remove_plain_file_keep_other(paths.manifest, "未完成的新安装清单");
-        !removed) {
-      return removed;
-    }
+    RETURN_IF_ERROR(remove_plain_file_keep_other(paths.main_program, "未完成的新主程序"));
+    RETURN_IF_ERROR(remove_plain_file_keep_other(paths.manifest, "未完成的新安装清单"));
     backup.active_ = false;
     return ok();
   }
@@ -310,12 +281,8 @@ Status restore_file_from_backup(const std::string& target,
   if (!is_plain_file(backup)) {
     return fail("恢复" + what + "前发现备份缺失或类型异常，现有文件已保留。");
   }
-  if (Status removed = remove_plain_file_keep_other(target, "未完成的更新文件"); !removed) {
-    return removed;
-  }
-  if (auto renamed = rename_path(backup, target); !renamed) {
-    return fail(phrase_with_error("恢复" + what + "失败", renamed.error()));
-  }
+  RETURN_IF_ERROR(remove_plain_file_keep_other(target, "未完成的更新文件"));
+  RETURN_IF_ERROR(with_phrase(rename_path(backup, target), "恢复" + what + "失败"));
   return ok();
 }
 
@@ -327,64 +294,39 @@ Status remove_plain_file_keep_other(const std::string& path, std::string_view la
   if (!is_plain_file(*attributes)) {
     return fail(std::string(label) + "不是普通文件，已保留现场。");
   }
-  if (auto removed = remove_file(path); !removed) {
-    return fail(phrase_with_error("清理" + std::string(label) + "失败", removed.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(remove_file(path), "清理" + std::string(label) + "失败"));
   return ok();
 }
 
 Status apply_verified_installer(const std::string& installer_path,
                                 const std::string& install_dir,
                                 const InstallServices& services) {
-  const Result<VerifiedRelease> release = load_release();
-  if (!release) {
-    return fail(release.error());
-  }
-  const Result<InstallSource> source = prepare_install_source(installer_path, *release);
-  if (!source) {
-    return fail(source.error());
-  }
-  if (Status ready = prepare_install_directory(install_dir); !ready) {
-    return ready;
-  }
+  ASSIGN_OR_RETURN(const VerifiedRelease release, load_release());
+  ASSIGN_OR_RETURN(const InstallSource source, prepare_install_source(installer_path, release));
+  RETURN_IF_ERROR(prepare_install_directory(install_dir));
   const InstallPaths paths(install_dir);
   const bool recognised = read_install_manifest(install_dir).has_value();
-  if (Status valid = validate_install_directory(paths, recognised); !valid) {
-    return valid;
-  }
-  if (Status idle = services.ensure_workbench_not_running(install_dir); !idle) {
-    return idle;
-  }
+  RETURN_IF_ERROR(validate_install_directory(paths, recognised));
+  RETURN_IF_ERROR(services.ensure_workbench_not_running(install_dir));
   if (path_exists(paths.partial)) {
     return fail("检测到未处理的主程序安装临时文件，已拒绝继续覆盖。");
   }
-  if (Status archived = archive_stale_update_backups(paths, recognised); !archived) {
-    return archived;
-  }
-  Result<MainProgramBackup> program_backup = backup_main_program(paths, recognised);
-  if (!program_backup) {
-    return fail(program_backup.error());
-  }
-  Result<CommandLibraryBackup> library_backup = backup_command_library(install_dir, recognised);
-  if (!library_backup) {
-    return fail(library_backup.error());
-  }
-  const Status installed = install_main_program(*source, paths, release->latest_version, services);
+  RETURN_IF_ERROR(archive_stale_update_backups(paths, recognised));
+  ASSIGN_OR_RETURN(MainProgramBackup program_backup, backup_main_program(paths, recognised));
+  ASSIGN_OR_RETURN(CommandLibraryBackup library_backup,
+                   backup_command_library(install_dir, recognised));
+  const Status installed = install_main_program(source, paths, release.latest_version, services);
   if (!installed) {
-    const Status program_restored = restore_main_program(*program_backup);
-    const Status library_restored = restore_command_library(*library_backup);
+    const Status program_restored = restore_main_program(program_backup);
+    const Status library_restored = restore_command_library(library_backup);
     if (program_restored && library_restored) {
       return installed;
     }
     return fail(installed.error() + "；自动恢复失败：主程序=" + restore_result(program_restored) +
                 "，旧命令库=" + restore_result(library_restored));
   }
-  if (Status committed = commit_main_program_backup(*program_backup); !committed) {
-    return committed;
-  }
-  if (Status finished = finish_command_library_migration(*library_backup); !finished) {
-    return finished;
-  }
+  RETURN_IF_ERROR(commit_main_program_backup(program_backup));
+  RETURN_IF_ERROR(finish_command_library_migration(library_backup));
   return record_install_location(install_dir);
 }
 

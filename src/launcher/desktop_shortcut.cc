@@ -51,19 +51,14 @@ Result<std::string> write_desktop_shortcut(const std::string& install_dir,
                                            const std::string& launcher_path,
                                            const std::string& main_program_path,
                                            const LauncherPlatform& platform) {
-  const Result<std::string> desktop = find_desktop_folder(platform);
-  if (!desktop) {
-    return fail(desktop.error());
-  }
-  const std::string link_path = path_join(*desktop, kDesktopShortcutFileName);
+  ASSIGN_OR_RETURN(const std::string desktop, find_desktop_folder(platform));
+  const std::string link_path = path_join(desktop, kDesktopShortcutFileName);
   const ShellLinkStatus saved = platform.save_shell_link(
       desktop_shortcut_fields(install_dir, launcher_path, main_program_path), link_path);
   if (!saved) {
     return fail(shell_link_failure_message(saved.error()));
   }
-  if (Status marked = mark_shortcut_run_as_user(link_path); !marked) {
-    return fail(marked.error());
-  }
+  RETURN_IF_ERROR(mark_shortcut_run_as_user(link_path));
   return link_path;
 }
 

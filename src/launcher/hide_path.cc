@@ -23,12 +23,10 @@ Status hide_path_with(const std::string& attrib_program, const std::string& path
   if (auto fault = mutation_fault(Mutation::kSetAttributes, path)) {
     return fail(phrase_with_error(kHideFailed, *fault));
   }
-  const OsResult<CapturedRun> run = run_captured(attrib_program, {"+H", path});
-  if (!run) {
-    return fail(phrase_with_error(kHideFailed, run.error()));
-  }
-  if (run->exit_code != 0) {
-    return fail(std::string(kHideFailed) + "，attrib 退出码：" + std::to_string(run->exit_code));
+  ASSIGN_OR_RETURN(const CapturedRun run,
+                   with_phrase(run_captured(attrib_program, {"+H", path}), kHideFailed));
+  if (run.exit_code != 0) {
+    return fail(std::string(kHideFailed) + "，attrib 退出码：" + std::to_string(run.exit_code));
   }
   return ok();
 }

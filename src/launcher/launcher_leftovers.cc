@@ -16,9 +16,8 @@ Result<std::optional<std::string>> settle_leftover_backup(const LauncherLayout& 
     return fail("遗留的启动器更新备份不是普通文件，已保留现场并停止覆盖。");
   }
   if (!path_exists(layout.launcher)) {
-    if (auto restored = rename_path(layout.backup, layout.launcher); !restored) {
-      return fail(phrase_with_error("恢复遗留工作台启动器失败", restored.error()));
-    }
+    RETURN_IF_ERROR(
+        with_phrase(rename_path(layout.backup, layout.launcher), "恢复遗留工作台启动器失败"));
     return std::nullopt;
   }
   if (!is_plain_file(layout.launcher)) {
@@ -27,9 +26,8 @@ Result<std::optional<std::string>> settle_leftover_backup(const LauncherLayout& 
   // Moved aside, not deleted: should this run fail too, the old launcher
   // still exists somewhere beside the new one.
   std::string archived = make_recovery_path(layout.backup, kStaleLauncherBackupTag);
-  if (auto moved = rename_path(layout.backup, archived); !moved) {
-    return fail(phrase_with_error("归档遗留工作台启动器备份失败", moved.error()));
-  }
+  RETURN_IF_ERROR(
+      with_phrase(rename_path(layout.backup, archived), "归档遗留工作台启动器备份失败"));
   return archived;
 }
 
@@ -48,9 +46,7 @@ Status clear_leftover_part(const std::string& part) {
   if (!is_plain_file(part)) {
     return fail("遗留的启动器安装临时文件不是普通文件，已保留现场并停止覆盖。");
   }
-  if (auto removed = remove_file(part); !removed) {
-    return fail(phrase_with_error("清理启动器安装临时文件失败", removed.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(remove_file(part), "清理启动器安装临时文件失败"));
   return ok();
 }
 

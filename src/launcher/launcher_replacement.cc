@@ -26,11 +26,8 @@ Result<bool> launcher_is_current(const std::string& launcher, const std::string&
   if (!file) {
     return false;
   }
-  const Result<std::string> digest = hash_open_file(*file);
-  if (!digest) {
-    return fail(digest.error());
-  }
-  return digests_equal(*digest, source_digest);
+  ASSIGN_OR_RETURN(const std::string digest, hash_open_file(*file));
+  return digests_equal(digest, source_digest);
 }
 
 // The copy comes from the same handle the digest was taken from, so it is
@@ -40,22 +37,12 @@ Result<bool> launcher_is_current(const std::string& launcher, const std::string&
 Status write_verified_copy(File& source,
                            const std::string& source_digest,
                            const std::string& part) {
-  if (auto copied = source.copy_to(part); !copied) {
-    return fail(phrase_with_error("复制工作台启动器失败", copied.error()));
-  }
-  OsResult<File> file = File::open_append(part);
-  if (!file) {
-    return fail(phrase_with_error("保存工作台启动器失败", file.error()));
-  }
-  if (auto flushed = file->flush(); !flushed) {
-    return fail(phrase_with_error("保存工作台启动器失败", flushed.error()));
-  }
-  file->close();
-  const Result<std::string> digest = sha256_file(part);
-  if (!digest) {
-    return fail(digest.error());
-  }
-  if (!digests_equal(*digest, source_digest)) {
+  RETURN_IF_ERROR(with_phrase(source.copy_to(part), "复制工作台启动器失败"));
+  ASSIGN_OR_RETURN(File file, with_phrase(File::open_append(part), "保存工作台启动器失败"));
+  RETURN_IF_ERROR(with_phrase(file.flush(), "保存工作台启动器失败"));
+  file.close();
+  ASSIGN_OR_RETURN(const std::string digest, sha256_file(part));
+  if (!digests_equal(digest, source_digest)) {
     (void)remove_file(part);
     return fail("工作台启动器复制校验失败，未改写桌面入口。");
   }
@@ -65,9 +52,8 @@ Status write_verified_copy(File& source,
 // Old launcher aside, new one in, old one gone. Between the first two
 // renames there is no launcher; a failure there puts the old one back.
 Status swap_in(const LauncherLayout& layout) {
-  if (auto backed_up = rename_path(layout.launcher, layout.backup); !backed_up) {
-    return fail(phrase_with_error("备份旧工作台启动器失败", backed_up.error()));
-  }
+  RETURN_IF_ERROR(
+      with_phrase(rename_path(layout.launcher, layout.backup), "备份旧工作台启动器失败"));
   if (auto moved = rename_path(layout.part, layout.launcher); !moved) {
     const std::string message = phrase_with_error(kUpdateFailed, moved.error());
     if (auto restored = rename_path(layout.backup, layout.launcher); !restored) {
@@ -75,9 +61,7 @@ Status swap_in(const LauncherLayout& layout) {
     }
     return fail(message);
   }
-  if (auto removed = remove_file(layout.backup); !removed) {
-    return fail(phrase_with_error("清理旧启动器备份失败", removed.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(remove_file(layout.backup), "清理旧启动器备份失败"));
   return ok();
 }
 
@@ -86,32 +70,18 @@ Status swap_in(const LauncherLayout& layout) {
 Status refresh_launcher(File& source, const LauncherLayout& layout) {
   // The source's handle lets nobody write or delete it and is held until
   // the copy is proven: what was hashed is what gets copied.
-  if (auto rewound = source.seek(0); !rewound) {
-    return fail(phrase_with_error("读取校验文件失败", rewound.error()));
-  }
-  const Result<std::string> source_digest = hash_open_file(source);
-  if (!source_digest) {
-    return fail(source_digest.error());
-  }
-  if (Status cleared = clear_leftover_part(layout.part); !cleared) {
-    return cleared;
-  }
-  const Result<bool> current = launcher_is_current(layout.launcher, *source_digest);
-  if (!current) {
-    return fail(current.error());
-  }
-  if (*current) {
+  RETURN_IF_ERROR(with_phrase(source.seek(0), "读取校验文件失败"));
+  ASSIGN_OR_RETURN(const std::string source_digest, hash_open_file(source));
+  RETURN_IF_ERROR(clear_leftover_part(layout.part));
+  ASSIGN_OR_RETURN(const bool current, launcher_is_current(layout.launcher, source_digest));
+  if (current) {
     return ok();
   }
-  if (Status written = write_verified_copy(source, *source_digest, layout.part); !written) {
-    return written;
-  }
+  RETURN_IF_ERROR(write_verified_copy(source, source_digest, layout.part));
   if (path_exists(layout.launcher)) {
     return swap_in(layout);
   }
-  if (auto moved = rename_path(layout.part, layout.launcher); !moved) {
-    return fail(phrase_with_error(kUpdateFailed, moved.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(rename_path(layout.part, layout.launcher), kUpdateFailed));
   return ok();
 }
 

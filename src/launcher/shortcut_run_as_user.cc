@@ -25,20 +25,11 @@ Status set_run_as_user_flag(std::string& link_bytes) {
 }
 
 Status mark_shortcut_run_as_user(const std::string& link_path) {
-  OsResult<std::string> bytes = read_small_file(link_path, kMaxShortcutBytes);
-  if (!bytes) {
-    return fail(phrase_with_error("读取桌面启动入口失败", bytes.error()));
-  }
-  if (Status marked = set_run_as_user_flag(*bytes); !marked) {
-    return marked;
-  }
-  OsResult<File> file = File::create_truncate(link_path);
-  if (!file) {
-    return fail(phrase_with_error(kWriteFailed, file.error()));
-  }
-  if (auto written = file->write_all(std::as_bytes(std::span(*bytes))); !written) {
-    return fail(phrase_with_error(kWriteFailed, written.error()));
-  }
+  ASSIGN_OR_RETURN(std::string bytes, with_phrase(read_small_file(link_path, kMaxShortcutBytes),
+                                                  "读取桌面启动入口失败"));
+  RETURN_IF_ERROR(set_run_as_user_flag(bytes));
+  ASSIGN_OR_RETURN(File file, with_phrase(File::create_truncate(link_path), kWriteFailed));
+  RETURN_IF_ERROR(with_phrase(file.write_all(std::as_bytes(std::span(bytes))), kWriteFailed));
   return ok();
 }
 

@@ -17,9 +17,7 @@ namespace velmo {
 namespace {
 
 Status prepare_runtime_folder(const std::string& folder, const LauncherPlatform& platform) {
-  if (auto made = create_directories(folder); !made) {
-    return fail(phrase_with_error("创建工作台运行组件目录失败", made.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(create_directories(folder), "创建工作台运行组件目录失败"));
   // A link or junction under the folder's name would make every copy,
   // rename and delete below act on a place we never identified.
   if (!is_plain_directory(folder)) {
@@ -33,9 +31,7 @@ Status prepare_launcher_folder(const std::string& launcher) {
   if (!folder) {
     return fail("工作台启动器目标目录无效。");
   }
-  if (auto made = create_directories(*folder); !made) {
-    return fail(phrase_with_error("创建工作台启动器目录失败", made.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(create_directories(*folder), "创建工作台启动器目录失败"));
   return ok();
 }
 
@@ -43,18 +39,11 @@ Status prepare_launcher_folder(const std::string& launcher) {
 // deleted only once the new launcher is in place, so a failure anywhere
 // before leaves an old launcher to go back to.
 Status place_launcher(File& source, const LauncherLayout& layout) {
-  if (Status ready = prepare_launcher_folder(layout.launcher); !ready) {
-    return ready;
-  }
-  const Result<std::optional<std::string>> archived = settle_leftover_backup(layout);
-  if (!archived) {
-    return fail(archived.error());
-  }
-  if (Status refreshed = refresh_launcher(source, layout); !refreshed) {
-    return refreshed;
-  }
-  if (*archived) {
-    discard_archived_backup(**archived);
+  RETURN_IF_ERROR(prepare_launcher_folder(layout.launcher));
+  ASSIGN_OR_RETURN(const std::optional<std::string> archived, settle_leftover_backup(layout));
+  RETURN_IF_ERROR(refresh_launcher(source, layout));
+  if (archived) {
+    discard_archived_backup(*archived);
   }
   return ok();
 }
@@ -115,14 +104,9 @@ LauncherSource held_launcher_source(std::shared_ptr<const File> file, std::strin
 Result<std::string> install_startup_launcher(const std::string& install_dir,
                                              const LauncherSource& source,
                                              const LauncherPlatform& platform) {
-  const Result<std::string> main_program = resolve_launch_target(install_dir);
-  if (!main_program) {
-    return fail(main_program.error());
-  }
+  ASSIGN_OR_RETURN(const std::string main_program, resolve_launch_target(install_dir));
   const LauncherLayout layout = launcher_layout(install_dir);
-  if (Status ready = prepare_runtime_folder(layout.runtime_folder, platform); !ready) {
-    return fail(ready.error());
-  }
+  RETURN_IF_ERROR(prepare_runtime_folder(layout.runtime_folder, platform));
   OsResult<LauncherFile> source_file = source();
   if (!source_file) {
     return fail(phrase_with_error("读取启动器路径失败", source_file.error()));
@@ -133,15 +117,11 @@ Result<std::string> install_startup_launcher(const std::string& install_dir,
     if (!source_file->file) {
       return fail(phrase_with_error("读取校验文件失败", source_file->file.error()));
     }
-    if (Status placed = place_launcher(*source_file->file, layout); !placed) {
-      return fail(placed.error());
-    }
+    RETURN_IF_ERROR(place_launcher(*source_file->file, layout));
   }
-  if (Status hidden = hide_older_launcher(layout.older_launcher, platform); !hidden) {
-    return fail(hidden.error());
-  }
+  RETURN_IF_ERROR(hide_older_launcher(layout.older_launcher, platform));
   const Result<std::string> shortcut =
-      write_desktop_shortcut(install_dir, layout.launcher, *main_program, platform);
+      write_desktop_shortcut(install_dir, layout.launcher, main_program, platform);
   if (!shortcut) {
     return fail(shortcut.error());
   }

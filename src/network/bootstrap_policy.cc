@@ -62,48 +62,33 @@ Result<std::string> read_policy_body(HttpResponse& response) {
   std::string body;
   std::vector<std::byte> buffer(kPolicyReadChunk);
   for (;;) {
-    auto available = response.data_available();
-    if (!available) {
-      return fail(available.error());
-    }
-    if (*available == 0) {
+    ASSIGN_OR_RETURN(auto available, response.data_available());
+    if (available == 0) {
       return body;
     }
     if (body.size() >= kPolicyBodyLimit) {
       return fail("更新策略响应过大。");
     }
     const size_t wanted = static_cast<size_t>(
-        std::min<uint64_t>({kPolicyBodyLimit - body.size(), *available, kPolicyReadChunk}));
-    auto got = response.read(std::span(buffer).first(wanted));
-    if (!got) {
-      return fail(got.error());
-    }
-    if (*got == 0) {
+        std::min<uint64_t>({kPolicyBodyLimit - body.size(), available, kPolicyReadChunk}));
+    ASSIGN_OR_RETURN(auto got, response.read(std::span(buffer).first(wanted)));
+    if (got == 0) {
       return body;
     }
-    body.append(reinterpret_cast<const char*>(buffer.data()), *got);
+    body.append(reinterpret_cast<const char*>(buffer.data()), got);
   }
 }
 
 // Steps up to the complete body; every failure here is a transport failure.
 Result<std::string> fetch_policy_body(std::string_view origin, const HttpOpener& open) {
-  auto url = parse_download_url(std::string(origin) + kPolicyPathAndQuery);
-  if (!url) {
-    return fail(url.error());
-  }
-  auto response = open(make_request("GET", *url, kPolicyTimeouts, kPolicyStages));
-  if (!response) {
-    return fail(response.error());
-  }
-  const uint32_t status = (*response)->status();
+  ASSIGN_OR_RETURN(auto url, parse_download_url(std::string(origin) + kPolicyPathAndQuery));
+  ASSIGN_OR_RETURN(auto response, open(make_request("GET", url, kPolicyTimeouts, kPolicyStages)));
+  const uint32_t status = response->status();
   if (status != 200) {
     return fail("更新策略服务器返回 HTTP " + std::to_string(status) + "。");
   }
-  auto body = read_policy_body(**response);
-  if (!body) {
-    return fail(body.error());
-  }
-  if (body->empty()) {
+  ASSIGN_OR_RETURN(auto body, read_policy_body(*response));
+  if (body.empty()) {
     return fail("更新策略服务器返回了空响应。");
   }
   return body;
@@ -125,28 +110,19 @@ Result<VerifiedRelease> fetch_bootstrap_policy_from(std::string_view origin,
   if (!body) {
     return fail(kTransportPrefix + body.error());
   }
-  auto policy = parse_bootstrap_policy(*body);
-  if (!policy) {
-    return fail(policy.error());
-  }
+  ASSIGN_OR_RETURN(auto policy, parse_bootstrap_policy(*body));
   return validate_bootstrap_policy(
-      *policy, [&open](const std::string& url) { return probe_installer_size(url, open); });
+      policy, [&open](const std::string& url) { return probe_installer_size(url, open); });
 }
 
 Result<uint64_t> probe_installer_size(std::string_view url_text, const HttpOpener& open) {
-  auto url = parse_download_url(url_text);
-  if (!url) {
-    return fail(url.error());
-  }
-  auto response = open(make_request("HEAD", *url, kPolicyTimeouts, kProbeStages));
-  if (!response) {
-    return fail(response.error());
-  }
-  const uint32_t status = (*response)->status();
+  ASSIGN_OR_RETURN(auto url, parse_download_url(url_text));
+  ASSIGN_OR_RETURN(auto response, open(make_request("HEAD", url, kPolicyTimeouts, kProbeStages)));
+  const uint32_t status = response->status();
   if (status != 200) {
     return fail("安装包服务器返回 HTTP " + std::to_string(status) + "。");
   }
-  const std::optional<uint32_t> length = (*response)->content_length();
+  const std::optional<uint32_t> length = response->content_length();
   if (!length || *length == 0) {
     return fail("安装包服务器没有返回有效文件大小。");
   }

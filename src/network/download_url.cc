@@ -214,19 +214,14 @@ std::string installer_file_name(std::string_view version) {
 }
 
 Status validate_installer_url(std::string_view url, std::string_view latest_version) {
-  if (Status text = check_url_text(url); !text) {
-    return text;
-  }
-  const Result<ParsedUrl> parsed = parse_download_url(url);
-  if (!parsed) {
-    return fail(parsed.error());
-  }
-  if (!is_plain_https(*parsed)) {
+  RETURN_IF_ERROR(check_url_text(url));
+  ASSIGN_OR_RETURN(const ParsedUrl parsed, parse_download_url(url));
+  if (!is_plain_https(parsed)) {
     return fail(kNotHttpsMessage);
   }
   const std::string expected_path =
       std::string(kInstallerPathPrefix) + installer_file_name(latest_version);
-  if (parsed->path != expected_path) {
+  if (parsed.path != expected_path) {
     return fail(kMismatchMessage);
   }
   return ok();

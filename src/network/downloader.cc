@@ -47,11 +47,8 @@ Result<bool> final_file_is_verified(const DownloadItem& item, const std::string&
   if (!size || *size != item.bytes) {
     return false;
   }
-  auto digest = sha256_file(final_path);
-  if (!digest) {
-    return fail(digest.error());
-  }
-  return digests_equal(*digest, item.sha256);
+  ASSIGN_OR_RETURN(auto digest, sha256_file(final_path));
+  return digests_equal(digest, item.sha256);
 }
 
 // A side file that another account owns or may change (one left from before
@@ -62,9 +59,7 @@ Status discard_untrusted_side_file(const std::string& partial_path) {
   if (!read_path_attributes(partial_path) || is_trusted_file(partial_path)) {
     return ok();
   }
-  if (auto removed = remove_file(partial_path); !removed) {
-    return fail(phrase_with_error("清理无效下载文件失败", removed.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(remove_file(partial_path), "清理无效下载文件失败"));
   return ok();
 }
 
@@ -80,24 +75,14 @@ Result<bool> reuse_complete_side_file(const DownloadItem& item,
   if (size_or_zero(partial_path) < item.bytes) {
     return false;
   }
-  OsResult<File> file = File::open_existing_held(partial_path);
-  if (!file) {
-    return fail(phrase_with_error(kHashFailed, file.error()));
-  }
-  auto digest = hash_open_file(*file);
-  if (!digest) {
-    return fail(digest.error());
-  }
-  if (digests_equal(*digest, item.sha256)) {
-    if (auto replaced = replace_held_file(*file, partial_path, final_path); !replaced) {
-      return fail(replaced.error());
-    }
+  ASSIGN_OR_RETURN(File file, with_phrase(File::open_existing_held(partial_path), kHashFailed));
+  ASSIGN_OR_RETURN(auto digest, hash_open_file(file));
+  if (digests_equal(digest, item.sha256)) {
+    RETURN_IF_ERROR(replace_held_file(file, partial_path, final_path));
     return true;
   }
-  file->close();
-  if (auto removed = remove_file(partial_path); !removed) {
-    return fail(phrase_with_error("清理无效下载文件失败", removed.error()));
-  }
+  file.close();
+  RETURN_IF_ERROR(with_phrase(remove_file(partial_path), "清理无效下载文件失败"));
   return false;
 }
 
@@ -109,18 +94,10 @@ Result<File> open_side_file(uint32_t status,
                             uint64_t resume_offset,
                             const std::string& partial_path) {
   if (status == 206 && resume_offset > 0) {
-    auto file = File::open_existing_held(partial_path);
-    if (!file) {
-      return fail(phrase_with_error("打开续传文件失败", file.error()));
-    }
-    return std::move(*file);
+    return with_phrase(File::open_existing_held(partial_path), "打开续传文件失败");
   }
   if (status == 200 || status == 206) {
-    auto file = File::create_truncate_held(partial_path);
-    if (!file) {
-      return fail(phrase_with_error("创建下载文件失败", file.error()));
-    }
-    return std::move(*file);
+    return with_phrase(File::create_truncate_held(partial_path), "创建下载文件失败");
   }
   return fail("下载服务器返回 HTTP " + std::to_string(status) + "。");
 }
@@ -151,33 +128,25 @@ Result<BodyEnd> receive_body(HttpResponse& response,
                              const SteadyNow& now) {
   TrickleWatch watch(now);
   for (;;) {
-    auto available = response.data_available();
-    if (!available) {
-      return fail(available.error());
-    }
-    if (*available == 0) {
+    ASSIGN_OR_RETURN(auto available, response.data_available());
+    if (available == 0) {
       return BodyEnd{};
     }
     const std::span<std::byte> room = hasher.room();
     const size_t wanted =
-        static_cast<size_t>(std::min<uint64_t>({*available, kDownloadChunkBytes, room.size()}));
-    auto received = response.read(room.first(wanted));
-    if (!received) {
-      return fail(received.error());
-    }
-    if (*received == 0) {
+        static_cast<size_t>(std::min<uint64_t>({available, kDownloadChunkBytes, room.size()}));
+    ASSIGN_OR_RETURN(auto received, response.read(room.first(wanted)));
+    if (received == 0) {
       return BodyEnd{};
     }
-    const uint64_t reached = saturating_add(current, *received);
+    const uint64_t reached = saturating_add(current, received);
     const uint64_t room_left = current < expected ? expected - current : 0;
-    const size_t kept = static_cast<size_t>(std::min<uint64_t>(*received, room_left));
-    if (auto written = file.write_all(room.first(kept)); !written) {
-      return fail(phrase_with_error("保存下载文件失败", written.error()));
-    }
+    const size_t kept = static_cast<size_t>(std::min<uint64_t>(received, room_left));
+    RETURN_IF_ERROR(with_phrase(file.write_all(room.first(kept)), "保存下载文件失败"));
     hasher.commit(kept);
     current += kept;
     progress(current);
-    if (kept < *received) {
+    if (kept < received) {
       return BodyEnd{.oversized = reached};
     }
     if (!watch.keeps_pace(kept)) {
@@ -212,12 +181,9 @@ std::string discard_oversized(const DownloadItem& item,
 Status verify_side_file(const DownloadItem& item,
                         File& file,
                         const OsResult<Sha256Digest>& digest) {
-  auto size = file.size();
-  if (!size) {
-    return fail(phrase_with_error("读取下载文件大小失败", size.error()));
-  }
-  if (*size != item.bytes) {
-    return fail(size_message(item, *size));
+  ASSIGN_OR_RETURN(auto size, with_phrase(file.size(), "读取下载文件大小失败"));
+  if (size != item.bytes) {
+    return fail(size_message(item, size));
   }
   if (!digest) {
     return fail(phrase_with_error(kHashFailed, digest.error()));
@@ -237,60 +203,47 @@ Status fetch_and_save(const DownloadItem& item,
                       const HttpOpener& open,
                       const SteadyNow& now) {
   const uint64_t resume_offset = size_or_zero(partial_path);
-  auto url = parse_download_url(item.url);
-  if (!url) {
-    return fail(url.error());
-  }
+  ASSIGN_OR_RETURN(auto url, parse_download_url(item.url));
   HttpRequest request{.verb = "GET",
-                      .host = url->host,
-                      .port = url->port,
-                      .secure = url->secure,
-                      .path = url->path,
+                      .host = url.host,
+                      .port = url.port,
+                      .secure = url.secure,
+                      .path = url.path,
                       .range_offset = std::nullopt,
                       .timeouts = kDownloadTimeouts,
                       .stages = kDownloadStages};
   if (resume_offset > 0) {
     request.range_offset = resume_offset;
   }
-  auto response = open(request);
-  if (!response) {
-    return fail(response.error());
-  }
-  const uint32_t status = (*response)->status();
-  Result<File> file = open_side_file(status, resume_offset, partial_path);
-  if (!file) {
-    return fail(file.error());
-  }
+  ASSIGN_OR_RETURN(auto response, open(request));
+  const uint32_t status = response->status();
+  ASSIGN_OR_RETURN(File file, open_side_file(status, resume_offset, partial_path));
   const bool resumed = status == 206 && resume_offset > 0;
   BackgroundHasher hasher;
   // A resumed side file's present bytes go to the hasher first, read
   // through the held handle, which leaves the position at the end for the
   // appended bytes.
   if (resumed) {
-    if (Status hashed = feed_rest_of_file(*file, hasher); !hashed) {
-      return hashed;
-    }
+    RETURN_IF_ERROR(feed_rest_of_file(file, hasher));
   }
   const uint64_t current = resumed ? resume_offset : 0;
   progress(current);
   Result<BodyEnd> received =
-      receive_body(**response, *file, hasher, item.bytes, current, progress, now);
+      receive_body(*response, file, hasher, item.bytes, current, progress, now);
   if (!received) {
     // A failed transfer closes the file before the HTTP handles.
-    file->close();
+    file.close();
     return fail(received.error());
   }
   // The HTTP handles are done with; the side file stays held until it has
   // been checked and renamed.
-  response->reset();
+  response.reset();
   const OsResult<Sha256Digest> digest = hasher.finish();
   if (received->oversized) {
-    return fail(discard_oversized(item, partial_path, *file, digest, *received->oversized));
+    return fail(discard_oversized(item, partial_path, file, digest, *received->oversized));
   }
-  if (auto verified = verify_side_file(item, *file, digest); !verified) {
-    return verified;
-  }
-  return replace_held_file(*file, partial_path, final_path);
+  RETURN_IF_ERROR(verify_side_file(item, file, digest));
+  return replace_held_file(file, partial_path, final_path);
 }
 
 }  // namespace
@@ -325,30 +278,20 @@ Result<std::string> download_file(const DownloadItem& item,
   const std::string final_path = path_join(directory, item.file_name);
   const std::string partial_path = path_join(directory, partial_file_name(item.file_name));
 
-  auto reusable = final_file_is_verified(item, final_path);
-  if (!reusable) {
-    return fail(reusable.error());
-  }
-  if (*reusable) {
+  ASSIGN_OR_RETURN(auto reusable, final_file_is_verified(item, final_path));
+  if (reusable) {
     progress(item.bytes);
     return final_path;
   }
 
-  if (auto discarded = discard_untrusted_side_file(partial_path); !discarded) {
-    return fail(discarded.error());
-  }
-  auto reused = reuse_complete_side_file(item, partial_path, final_path);
-  if (!reused) {
-    return fail(reused.error());
-  }
-  if (*reused) {
+  RETURN_IF_ERROR(discard_untrusted_side_file(partial_path));
+  ASSIGN_OR_RETURN(auto reused, reuse_complete_side_file(item, partial_path, final_path));
+  if (reused) {
     progress(item.bytes);
     return final_path;
   }
 
-  if (auto saved = fetch_and_save(item, partial_path, final_path, progress, open, now); !saved) {
-    return fail(saved.error());
-  }
+  RETURN_IF_ERROR(fetch_and_save(item, partial_path, final_path, progress, open, now));
   progress(item.bytes);
   return final_path;
 }

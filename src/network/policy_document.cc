@@ -338,26 +338,17 @@ Result<BootstrapPolicy> parse_bootstrap_policy(std::string_view body) {
 
 Result<VerifiedRelease> validate_bootstrap_policy(const BootstrapPolicy& policy,
                                                   const InstallerSizeProbe& probe_installer_size) {
-  if (Status status = check_target(policy); !status) {
-    return fail(status.error());
-  }
-  if (Status status = check_versions(policy); !status) {
-    return fail(status.error());
-  }
+  RETURN_IF_ERROR(check_target(policy));
+  RETURN_IF_ERROR(check_versions(policy));
   if (!is_sha256_text(policy.update_sha256)) {
     return fail(kDigestMessage);
   }
-  if (Status status = validate_installer_url(policy.download_url, policy.latest_version); !status) {
-    return fail(status.error());
-  }
-  const Result<uint64_t> bytes = installer_size(policy, probe_installer_size);
-  if (!bytes) {
-    return fail(bytes.error());
-  }
+  RETURN_IF_ERROR(validate_installer_url(policy.download_url, policy.latest_version));
+  ASSIGN_OR_RETURN(const uint64_t bytes, installer_size(policy, probe_installer_size));
   return VerifiedRelease{.latest_version = policy.latest_version,
                          .download_url = policy.download_url,
                          .sha256 = to_ascii_upper(policy.update_sha256),
-                         .installer_bytes = *bytes};
+                         .installer_bytes = bytes};
 }
 
 }  // namespace velmo

@@ -39,43 +39,31 @@ bool is_sha256_text(std::string_view text) {
 Status feed_rest_of_file(File& file, BackgroundHasher& hasher) {
   for (;;) {
     const std::span<std::byte> room = hasher.room();
-    auto got = file.read(room.first(std::min(room.size(), kHashReadBytes)));
-    if (!got) {
-      return fail(phrase_with_error(kReadFailed, got.error()));
-    }
-    if (*got == 0) {
+    ASSIGN_OR_RETURN(
+        auto got,
+        with_phrase(file.read(room.first(std::min(room.size(), kHashReadBytes))), kReadFailed));
+    if (got == 0) {
       return ok();
     }
-    hasher.commit(*got);
+    hasher.commit(got);
   }
 }
 
 Result<std::string> hash_open_file(File& file) {
   BackgroundHasher hasher;
-  if (Status fed = feed_rest_of_file(file, hasher); !fed) {
-    return fail(fed.error());
-  }
-  auto digest = hasher.finish();
-  if (!digest) {
-    return fail(phrase_with_error(kReadFailed, digest.error()));
-  }
-  return digest_to_hex(*digest);
+  RETURN_IF_ERROR(feed_rest_of_file(file, hasher));
+  ASSIGN_OR_RETURN(auto digest, with_phrase(hasher.finish(), kReadFailed));
+  return digest_to_hex(digest);
 }
 
 Result<std::string> sha256_file(const std::string& path) {
-  auto file = File::open_for_read(path);
-  if (!file) {
-    return fail(phrase_with_error(kReadFailed, file.error()));
-  }
-  return hash_open_file(*file);
+  ASSIGN_OR_RETURN(auto file, with_phrase(File::open_for_read(path), kReadFailed));
+  return hash_open_file(file);
 }
 
 Result<std::string> hash_file_checked(const std::string& path) {
-  auto file = File::open_for_read(path);
-  if (!file) {
-    return fail(phrase_with_error("打开校验文件失败", file.error()));
-  }
-  return hash_open_file(*file);
+  ASSIGN_OR_RETURN(auto file, with_phrase(File::open_for_read(path), "打开校验文件失败"));
+  return hash_open_file(file);
 }
 
 }  // namespace velmo

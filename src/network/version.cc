@@ -72,15 +72,9 @@ Result<VersionTriple> parse_version(std::string_view text) {
 }
 
 Result<std::strong_ordering> compare_versions(std::string_view a, std::string_view b) {
-  const Result<VersionTriple> left = parse_version(a);
-  if (!left) {
-    return fail(left.error());
-  }
-  const Result<VersionTriple> right = parse_version(b);
-  if (!right) {
-    return fail(right.error());
-  }
-  return *left <=> *right;
+  ASSIGN_OR_RETURN(const VersionTriple left, parse_version(a));
+  ASSIGN_OR_RETURN(const VersionTriple right, parse_version(b));
+  return left <=> right;
 }
 
 }  // namespace velmo

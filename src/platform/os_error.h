@@ -5,6 +5,10 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "platform/result.h"
 
 namespace velmo {
 
@@ -48,6 +52,20 @@ std::string format_stage_error(std::string_view stage, uint32_t code);
 // format_stage_error with the calling thread's last error code. Must be called
 // before anything else can overwrite that code.
 std::string format_os_error(std::string_view stage);
+
+// The OS failure of `result` as the user's message, "{phrase}：{text} (os
+// error {code})", so that RETURN_IF_ERROR and ASSIGN_OR_RETURN can pass it on.
+template <typename T>
+Result<T> with_phrase(OsResult<T> result, std::string_view phrase) {
+  if (!result) {
+    return fail(phrase_with_error(phrase, result.error()));
+  }
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*result);
+  }
+}
 
 }  // namespace velmo
 

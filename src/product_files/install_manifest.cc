@@ -185,26 +185,16 @@ Status write_install_manifest(const std::string& manifest_path,
                               const std::string& main_program_path,
                               const std::string& version,
                               const UnixClock& clock) {
-  const Result<uint64_t> now = clock();
-  if (!now) {
-    return fail(now.error());
-  }
+  ASSIGN_OR_RETURN(const uint64_t now, clock());
   const Result<std::string> text =
-      serialize_install_manifest(install_dir, main_program_path, version, *now);
+      serialize_install_manifest(install_dir, main_program_path, version, now);
   if (!text) {
     return fail(text.error());
   }
-  OsResult<File> file = File::create_new(manifest_path);
-  if (!file) {
-    return fail(phrase_with_error("创建安装清单失败", file.error()));
-  }
+  ASSIGN_OR_RETURN(File file, with_phrase(File::create_new(manifest_path), "创建安装清单失败"));
   const auto bytes = std::as_bytes(std::span(text->data(), text->size()));
-  if (auto written = file->write_all(bytes); !written) {
-    return fail(phrase_with_error("写入安装清单失败", written.error()));
-  }
-  if (auto flushed = file->flush(); !flushed) {
-    return fail(phrase_with_error("写入安装清单失败", flushed.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(file.write_all(bytes), "写入安装清单失败"));
+  RETURN_IF_ERROR(with_phrase(file.flush(), "写入安装清单失败"));
   return ok();
 }
 

@@ -79,12 +79,8 @@ Result<InputFile> open_installer(const std::string& path) {
   if (!input) {
     return input;
   }
-  if (Status status = check_unsigned_pe(*input); !status) {
-    return fail(status.error());
-  }
-  if (Status status = check_no_trailer(*input); !status) {
-    return fail(status.error());
-  }
+  RETURN_IF_ERROR(check_unsigned_pe(*input));
+  RETURN_IF_ERROR(check_no_trailer(*input));
   return input;
 }
 
@@ -93,14 +89,11 @@ Result<InputFile> open_payload_program(std::string_view role, const std::string&
   if (!input) {
     return input;
   }
-  const Result<std::string> signature = read_signature(*input);
-  if (!signature) {
-    return fail(signature.error());
-  }
-  if (signature->empty()) {
+  ASSIGN_OR_RETURN(const std::string signature, read_signature(*input));
+  if (signature.empty()) {
     return fail(describe_input(role, path) + " is empty");
   }
-  if (*signature != "MZ") {
+  if (signature != "MZ") {
     return fail(describe_input(role, path) +
                 " does not start with \"MZ\"; it is not a Windows program");
   }

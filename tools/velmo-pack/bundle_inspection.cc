@@ -11,11 +11,8 @@ Result<InspectedBundle> inspect_open_bundle(File& file,
                                             uint64_t file_bytes,
                                             std::optional<std::string_view> target_version) {
   FileBundleSource source(file);
-  Result<VerifiedBundle> bundle = read_verified_bundle(source, file_bytes, target_version);
-  if (!bundle) {
-    return fail(bundle.error());
-  }
-  return InspectedBundle{file_bytes, std::move(*bundle)};
+  ASSIGN_OR_RETURN(VerifiedBundle bundle, read_verified_bundle(source, file_bytes, target_version));
+  return InspectedBundle{file_bytes, std::move(bundle)};
 }
 
 Result<InspectedBundle> inspect_bundle(const std::string& path,

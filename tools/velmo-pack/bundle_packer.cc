@@ -14,19 +14,12 @@ namespace {
 // Every input is opened and checked before the output is created, so a
 // refused input leaves nothing behind.
 Result<BundleInputs> open_inputs(const BundleRequest& request) {
-  Result<InputFile> installer = open_installer(request.installer);
-  if (!installer) {
-    return fail(installer.error());
-  }
-  Result<InputFile> main_program = open_payload_program("main program", request.main_program);
-  if (!main_program) {
-    return fail(main_program.error());
-  }
-  Result<InputFile> startup_helper = open_payload_program("startup helper", request.startup_helper);
-  if (!startup_helper) {
-    return fail(startup_helper.error());
-  }
-  return BundleInputs{std::move(*installer), std::move(*main_program), std::move(*startup_helper),
+  ASSIGN_OR_RETURN(InputFile installer, open_installer(request.installer));
+  ASSIGN_OR_RETURN(InputFile main_program,
+                   open_payload_program("main program", request.main_program));
+  ASSIGN_OR_RETURN(InputFile startup_helper,
+                   open_payload_program("startup helper", request.startup_helper));
+  return BundleInputs{std::move(installer), std::move(main_program), std::move(startup_helper),
                       request.version};
 }
 
@@ -37,9 +30,7 @@ Result<WrittenBundle> write_and_close(BundleInputs inputs, PendingOutput& output
   if (!written) {
     return written;
   }
-  if (Status finished = output.finish_writing(); !finished) {
-    return fail(finished.error());
-  }
+  RETURN_IF_ERROR(output.finish_writing());
   return written;
 }
 
@@ -64,33 +55,18 @@ Result<InspectedBundle> read_back(const std::string& path,
 }  // namespace
 
 Result<PackedBundle> pack_bundle(const BundleRequest& request) {
-  if (Status version = check_version_arg("--version", request.version); !version) {
-    return fail(version.error());
-  }
-  Result<BundleInputs> inputs = open_inputs(request);
-  if (!inputs) {
-    return fail(inputs.error());
-  }
-  Result<PendingOutput> output = PendingOutput::create(request.output, request.replace);
-  if (!output) {
-    return fail(output.error());
-  }
-  const Result<WrittenBundle> written = write_and_close(std::move(*inputs), *output);
-  if (!written) {
-    return fail(written.error());
-  }
-  Result<InspectedBundle> layout = read_back(output->temporary_path(), *written, request.version);
-  if (!layout) {
-    return fail(layout.error());
-  }
-  Result<std::string> digest = sha256_file(output->temporary_path());
+  RETURN_IF_ERROR(check_version_arg("--version", request.version));
+  ASSIGN_OR_RETURN(BundleInputs inputs, open_inputs(request));
+  ASSIGN_OR_RETURN(PendingOutput output, PendingOutput::create(request.output, request.replace));
+  ASSIGN_OR_RETURN(const WrittenBundle written, write_and_close(std::move(inputs), output));
+  ASSIGN_OR_RETURN(InspectedBundle layout,
+                   read_back(output.temporary_path(), written, request.version));
+  Result<std::string> digest = sha256_file(output.temporary_path());
   if (!digest) {
     return fail("cannot hash the packed file: " + digest.error());
   }
-  if (Status committed = output->commit(); !committed) {
-    return fail(committed.error());
-  }
-  return PackedBundle{std::move(*digest), std::move(*layout)};
+  RETURN_IF_ERROR(output.commit());
+  return PackedBundle{std::move(*digest), std::move(layout)};
 }
 
 }  // namespace velmo::pack

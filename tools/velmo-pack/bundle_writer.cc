@@ -62,9 +62,7 @@ Result<BundlePayload> append_file(InputFile& input, BundleOutput& out) {
     if (OsStatus fed = hasher->update(piece); !fed) {
       return fail(read_failure(input, fed.error()));
     }
-    if (Status written = out.write(piece); !written) {
-      return fail(written.error());
-    }
+    RETURN_IF_ERROR(out.write(piece));
     range.bytes += *count;
   }
   const OsResult<Sha256Digest> digest = hasher->finish();
@@ -98,9 +96,7 @@ Status append_trailer(const BundleManifest& manifest, BundleOutput& out) {
       .format_version = kBundleFormatVersion,
       .reserved = 0,
   });
-  if (Status written = out.write(text_bytes); !written) {
-    return written;
-  }
+  RETURN_IF_ERROR(out.write(text_bytes));
   return out.write(header);
 }
 
@@ -124,21 +120,14 @@ Result<WrittenBundle> write_bundle(BundleInputs& inputs, File& out, const std::s
   for (auto [input, range] :
        {std::pair{&inputs.main_program, &written.manifest.main_program},
         std::pair{&inputs.startup_helper, &written.manifest.startup_helper}}) {
-    Result<BundlePayload> copied = append_unchanged(*input, output);
-    if (!copied) {
-      return fail(copied.error());
-    }
-    *range = std::move(*copied);
+    ASSIGN_OR_RETURN(BundlePayload copied, append_unchanged(*input, output));
+    *range = std::move(copied);
   }
   written.manifest_offset = output.position();
-  if (Status trailer = append_trailer(written.manifest, output); !trailer) {
-    return fail(trailer.error());
-  }
+  RETURN_IF_ERROR(append_trailer(written.manifest, output));
   written.header_offset = output.position() - kBundleHeaderBytes;
   const std::vector<std::byte> padding(padding_after(output.position()), std::byte{0});
-  if (Status padded = output.write(padding); !padded) {
-    return fail(padded.error());
-  }
+  RETURN_IF_ERROR(output.write(padding));
   written.bytes = output.position();
   return written;
 }

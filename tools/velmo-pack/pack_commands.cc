@@ -74,18 +74,13 @@ Json layout_json(const std::string& path,
 }
 
 Status write_text_file(const std::string& path, const std::string& text, bool replace) {
-  Result<PendingOutput> output = PendingOutput::create(path, replace);
-  if (!output) {
-    return fail(output.error());
-  }
-  if (OsStatus written = output->file().write_all(std::as_bytes(std::span(text))); !written) {
-    return fail("cannot write '" + output->temporary_path() +
+  ASSIGN_OR_RETURN(PendingOutput output, PendingOutput::create(path, replace));
+  if (OsStatus written = output.file().write_all(std::as_bytes(std::span(text))); !written) {
+    return fail("cannot write '" + output.temporary_path() +
                 "': " + describe_os_error(written.error()));
   }
-  if (Status finished = output->finish_writing(); !finished) {
-    return finished;
-  }
-  return output->commit();
+  RETURN_IF_ERROR(output.finish_writing());
+  return output.commit();
 }
 
 int command_bundle(std::span<const std::string> args, std::ostream& out, std::ostream& err) {

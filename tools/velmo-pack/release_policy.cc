@@ -24,15 +24,11 @@ constexpr std::string_view kHttpsScheme = "https://";
 constexpr uint64_t kMaxInstallerBytes = 4294967295u;
 
 Status check_versions(const PolicyRequest& request) {
-  if (Status version = check_version_arg("--version", request.version); !version) {
-    return version;
-  }
+  RETURN_IF_ERROR(check_version_arg("--version", request.version));
   if (!request.min_supported) {
     return ok();
   }
-  if (Status min = check_version_arg("--min-supported", *request.min_supported); !min) {
-    return min;
-  }
+  RETURN_IF_ERROR(check_version_arg("--min-supported", *request.min_supported));
   const Result<std::strong_ordering> order =
       compare_versions(*request.min_supported, request.version);
   if (!order || *order == std::strong_ordering::greater) {
@@ -76,11 +72,8 @@ struct ServedInstaller {
 };
 
 Result<ServedInstaller> examine_installer(const std::string& path, const std::string& version) {
-  Result<InputFile> input = open_input("installer", path);
-  if (!input) {
-    return fail(input.error());
-  }
-  const Result<InspectedBundle> inspected = inspect_open_bundle(input->file, input->bytes, version);
+  ASSIGN_OR_RETURN(InputFile input, open_input("installer", path));
+  const Result<InspectedBundle> inspected = inspect_open_bundle(input.file, input.bytes, version);
   if (!inspected) {
     return fail(describe_input("installer", path) + " does not verify as release " + version +
                 ": " + inspected.error());
@@ -132,21 +125,12 @@ Status check_as_assistant(const std::string& text, uint64_t served_bytes) {
 }  // namespace
 
 Result<std::string> make_release_policy(const PolicyRequest& request) {
-  if (Status versions = check_versions(request); !versions) {
-    return fail(versions.error());
-  }
-  const Result<std::string> url = download_url_for(request.base_url, request.version);
-  if (!url) {
-    return fail(url.error());
-  }
-  const Result<ServedInstaller> installer = examine_installer(request.installer, request.version);
-  if (!installer) {
-    return fail(installer.error());
-  }
-  std::string text = policy_text(request, *url, *installer);
-  if (Status checked = check_as_assistant(text, installer->bytes); !checked) {
-    return fail(checked.error());
-  }
+  RETURN_IF_ERROR(check_versions(request));
+  ASSIGN_OR_RETURN(const std::string url, download_url_for(request.base_url, request.version));
+  ASSIGN_OR_RETURN(const ServedInstaller installer,
+                   examine_installer(request.installer, request.version));
+  std::string text = policy_text(request, url, installer);
+  RETURN_IF_ERROR(check_as_assistant(text, installer.bytes));
   return text;
 }
 
