@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Fails when a source file of src/ or tools/ includes what layers.txt does
-not allow, naming the file and line of each offending include.
+not allow, naming the file and line of each offending include; and when code
+under src/ calls a test seam, a function whose name ends in _for_testing.
+Such a function is declared in a header of src/ (and defined beside it) so
+that tests can reach it; the product itself never calls it.
 
     scripts/check_layers.py [ROOT]    (default: the repository this is in)
 
@@ -15,6 +18,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SOURCE_SUFFIXES = ('.h', '.cc')
 THIRD_PARTY = ('nlohmann', 'openssl', 'stb')
 SCANNED = ('src', 'tools')
+SEAM_CALL = re.compile(r'\b([A-Za-z_]\w*_for_testing)\s*\(')
+# What may stand before a declared name in its declaration: a return type
+# with its qualifiers, template arguments and attributes.
+DECLARED_TYPE = re.compile(r'[\w\s:<>,*&\[\]]*[\w*&>\]]')
+NOT_A_TYPE = {'return', 'co_return', 'co_yield', 'throw', 'else', 'do', 'case', 'new',
+              'delete', 'sizeof', 'not', 'and', 'or'}
 
 
 class TableError(Exception):
@@ -165,6 +174,99 @@ def violations(root, blocks):
                        f'include {target} (layers.txt)')
 
 
+def blank(text):
+    """The text with every character but line ends turned into a space, so
+    that what is left keeps its line numbers."""
+    return re.sub(r'[^\n]', ' ', text)
+
+
+def literal_end(text, start):
+    """Where the string or character literal opening at `start` ends."""
+    quote = text[start]
+    end = start + 1
+    while end < len(text) and text[end] not in (quote, '\n'):
+        end += 2 if text[end] == '\\' else 1
+    return min(end + 1, len(text))
+
+
+def raw_string_end(text, start):
+    """Where the raw string literal whose quote opens at `start` ends."""
+    delimiter = text[start + 1:text.find('(', start)]
+    end = text.find(')' + delimiter + '"', start)
+    return len(text) if end < 0 else end + len(delimiter) + 2
+
+
+def directive_end(text, start):
+    """Where the preprocessor line at `start` ends, with its continued lines."""
+    end = start
+    while True:
+        line_end = text.find('\n', end)
+        if line_end < 0:
+            return len(text)
+        if not text[end:line_end].rstrip().endswith('\\'):
+            return line_end
+        end = line_end + 1
+
+
+def code_only(text):
+    """The source with comments, string and character literals and
+    preprocessor lines blanked out: what is left is code, line for line."""
+    out = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        line_start = text.rfind('\n', 0, i) + 1
+        if text.startswith('//', i):
+            end = text.find('\n', i)
+            end = len(text) if end < 0 else end
+        elif text.startswith('/*', i):
+            end = text.find('*/', i + 2)
+            end = len(text) if end < 0 else end + 2
+        elif c == '"' and re.search(r'(?<!\w)(?:u8|u|U|L)?R$', text[line_start:i]):
+            end = raw_string_end(text, i)
+        elif c == '"' or (c == "'" and not text[i - 1:i].isdigit()):  # 1'000 is a number
+            end = literal_end(text, i)
+        elif c == '#' and not text[line_start:i].strip():
+            end = directive_end(text, i)
+        else:
+            out.append(c)
+            i += 1
+            continue
+        out.append(blank(text[i:end]))
+        i = end
+    return ''.join(out)
+
+
+def is_declaration(code, start):
+    """Whether the name at `start`, followed by its parameter list, is being
+    declared or defined rather than called: within its statement it stands
+    after a type, not after an operator, a keyword or nothing at all."""
+    statement = max(code.rfind(mark, 0, start) for mark in ';{}') + 1
+    before = code[statement:start]
+    before = re.sub(r'(?:\w+\s*)?(?:::\s*\w+\s*)*::\s*$', '', before)  # Class::, ::
+    before = re.sub(r'\b(?:public|protected|private)\s*:(?!:)', ' ', before).strip()
+    if not before or not DECLARED_TYPE.fullmatch(before):
+        return False
+    return re.split(r'\W+', before.rstrip('*&>] \t\n'))[-1] not in NOT_A_TYPE
+
+
+def seam_calls(root):
+    """Code under src/ that calls a *_for_testing function: its seam is for
+    tests only."""
+    for relative, path in sorted(source_files(root)):
+        if not relative.startswith('src/'):
+            continue
+        with open(path, encoding='utf-8', errors='replace') as source:
+            code = code_only(source.read())
+        for found in SEAM_CALL.finditer(code):
+            if is_declaration(code, found.start(1)):
+                continue
+            number = code.count('\n', 0, found.start(1)) + 1
+            yield (f'{relative}:{number}: calls {found.group(1)}, a seam for tests only: '
+                   f'code under src/ may declare and define a *_for_testing function, '
+                   f'never call it')
+
+
 def main(argv):
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), '..')
     root = os.path.realpath(root)
@@ -175,13 +277,18 @@ def main(argv):
     except (TableError, OSError) as error:
         print(f'check_layers: {error}', file=sys.stderr)
         return 1
-    found = list(violations(root, blocks))
-    for line in found:
+    includes = list(violations(root, blocks))
+    calls = list(seam_calls(root))
+    for line in includes + calls:
         print(line, file=sys.stderr)
-    if found:
-        print(f'check_layers: {len(found)} include(s) against the layers', file=sys.stderr)
+    if includes:
+        print(f'check_layers: {len(includes)} include(s) against the layers', file=sys.stderr)
+    if calls:
+        print(f'check_layers: {len(calls)} call(s) of test seams under src/', file=sys.stderr)
+    if includes or calls:
         return 1
-    print('check_layers: every include of src/ and tools/ follows layers.txt')
+    print('check_layers: every include of src/ and tools/ follows layers.txt, and no code '
+          'under src/ calls a *_for_testing seam')
     return 0
 
 

@@ -21,6 +21,11 @@ namespace velmo {
 // Bytes are copied into a few fixed blocks handed over to the hashing
 // thread; when all are waiting, feed() waits too, so memory stays bounded
 // whatever the size of the data and however slow the hashing is.
+//
+// The thread and its blocks only pay off for more than a block of data:
+// until a block is full the bytes are hashed in the calling thread, and
+// feed() hashes small data there without copying it, so a digest of a few
+// hundred bytes costs no thread and no block.
 class BackgroundHasher {
  public:
   static constexpr size_t kBlockBytes = 1048576;
@@ -48,16 +53,25 @@ class BackgroundHasher {
   OsResult<Sha256Digest> finish();
 
  private:
-  // Left uninitialised until filled: hashing a small file touches only the
-  // memory it needs.
+  // Allocated when first filled, and left uninitialised: hashing a small
+  // file touches only the memory it needs.
   struct Block {
-    std::unique_ptr<std::byte[]> bytes = std::make_unique_for_overwrite<std::byte[]>(kBlockBytes);
+    std::unique_ptr<std::byte[]> bytes;
     size_t used = 0;
     std::span<std::byte> all() { return {bytes.get(), kBlockBytes}; }
   };
 
+  void hash_here(std::span<const std::byte> data);
+  OsResult<Sha256Digest> finish_here();
   void hash_blocks();
   void hand_over_filling();
+
+  // The calling thread's until the hashing thread starts, that thread's
+  // afterwards. A hashing error is kept, and nothing more is hashed.
+  OsResult<Sha256> hasher_;
+  std::optional<OsError> error_;
+  // What feed() hashed in the calling thread, without a block.
+  size_t hashed_here_ = 0;
 
   std::vector<Block> blocks_;
   // The block feed() fills, owned by the feeding thread alone.

@@ -8,6 +8,7 @@
 
 #include "platform/object_security.h"
 #include "platform/os_error.h"
+#include "platform/unique_resource.h"
 
 namespace velmo {
 
@@ -17,9 +18,9 @@ namespace velmo {
 class File {
  public:
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
+  ~File() = default;
+  File(File&& other) noexcept = default;
+  File& operator=(File&& other) noexcept = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
@@ -119,9 +120,11 @@ class File {
   // both backends share once the target is open.
   OsStatus copy_content_into(File& target);
 
-  // A HANDLE on Windows, a file descriptor elsewhere.
-  intptr_t native_ = kInvalid;
-  static constexpr intptr_t kInvalid = -1;
+  // Each backend closes its own kind of native file.
+  static void close_native(intptr_t native);
+
+  // A HANDLE on Windows, a file descriptor elsewhere; -1 when none.
+  UniqueAny<intptr_t, &File::close_native, -1> native_;
 };
 
 }  // namespace velmo

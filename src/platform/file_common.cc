@@ -32,4 +32,12 @@ OsStatus File::copy_content_into(File& target) {
   }
 }
 
+bool File::is_open() const {
+  return native_.is_valid();
+}
+
+void File::close() {
+  native_.reset();
+}
+
 }  // namespace velmo

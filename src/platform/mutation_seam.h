@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/os_error.h"
+#include "platform/scoped_seam.h"
 
 namespace velmo {
 
@@ -35,16 +36,7 @@ MutationHook set_mutation_hook_for_testing(MutationHook hook);
 // Installs a hook for one scope and puts the previous one back when the
 // scope ends, however it ends: a failed assertion cannot leave the hook set
 // for the tests after it.
-class ScopedMutationHook {
- public:
-  explicit ScopedMutationHook(MutationHook hook) : previous_(set_mutation_hook_for_testing(hook)) {}
-  ~ScopedMutationHook() { set_mutation_hook_for_testing(previous_); }
-  ScopedMutationHook(const ScopedMutationHook&) = delete;
-  ScopedMutationHook& operator=(const ScopedMutationHook&) = delete;
-
- private:
-  MutationHook previous_;
-};
+using ScopedMutationHook = ScopedSeam<MutationHook, &set_mutation_hook_for_testing>;
 
 // Asked by the backends before each change.
 std::optional<OsError> mutation_fault(Mutation kind, const std::string& path);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
+#include "platform/scoped_seam.h"
 
 namespace velmo {
 
@@ -141,17 +142,8 @@ ObjectSecurityProbe set_object_security_probe_for_testing(ObjectSecurityProbe pr
 // leaves the path to the real reader. Readers through a handle ask it too.
 std::optional<ObjectSecurity> scripted_object_security(const std::string& path);
 
-class ScopedObjectSecurityProbe {
- public:
-  explicit ScopedObjectSecurityProbe(ObjectSecurityProbe probe)
-      : previous_(set_object_security_probe_for_testing(probe)) {}
-  ~ScopedObjectSecurityProbe() { set_object_security_probe_for_testing(previous_); }
-  ScopedObjectSecurityProbe(const ScopedObjectSecurityProbe&) = delete;
-  ScopedObjectSecurityProbe& operator=(const ScopedObjectSecurityProbe&) = delete;
-
- private:
-  ObjectSecurityProbe previous_;
-};
+using ScopedObjectSecurityProbe =
+    ScopedSeam<ObjectSecurityProbe, &set_object_security_probe_for_testing>;
 
 }  // namespace velmo
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
+#include "platform/unique_resource.h"
 
 namespace velmo {
 
@@ -19,11 +20,11 @@ class WatchedProcess {
                                         const std::vector<std::string>& arguments,
                                         const std::string& working_directory);
 
-  WatchedProcess(WatchedProcess&& other) noexcept;
-  WatchedProcess& operator=(WatchedProcess&& other) noexcept;
+  WatchedProcess(WatchedProcess&& other) noexcept = default;
+  WatchedProcess& operator=(WatchedProcess&& other) noexcept = default;
   WatchedProcess(const WatchedProcess&) = delete;
   WatchedProcess& operator=(const WatchedProcess&) = delete;
-  ~WatchedProcess();
+  ~WatchedProcess() = default;
 
   uint32_t id() const { return id_; }
 
@@ -37,9 +38,13 @@ class WatchedProcess {
  private:
   WatchedProcess(intptr_t native, uint32_t id) : native_(native), id_(id) {}
 
+  // Windows closes the process handle; elsewhere the process id is all
+  // there is, and nothing is closed.
+  static void close_native(intptr_t native);
+
   // The process handle on Windows, the process id elsewhere; 0 when moved
   // from.
-  intptr_t native_ = 0;
+  UniqueAny<intptr_t, &WatchedProcess::close_native> native_;
   uint32_t id_ = 0;
 };
 

@@ -23,21 +23,11 @@ namespace {
 constexpr int kNotTrusted = 1;
 constexpr int kFailure = 2;
 
-struct CertStoreTraits {
-  using Type = HCERTSTORE;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::CertCloseStore(h, 0); }
-};
-using UniqueCertStore = velmo::UniqueResource<CertStoreTraits>;
-
-struct CertContextTraits {
-  using Type = PCCERT_CONTEXT;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::CertFreeCertificateContext(h); }
-};
-using UniqueCertContext = velmo::UniqueResource<CertContextTraits>;
+void close_cert_store(HCERTSTORE store) {
+  ::CertCloseStore(store, 0);
+}
+using UniqueCertStore = velmo::UniqueAny<HCERTSTORE, &close_cert_store>;
+using UniqueCertContext = velmo::UniqueAny<PCCERT_CONTEXT, &::CertFreeCertificateContext>;
 
 int report(std::wstring_view what) {
   velmo::test::write_utf8(STD_ERROR_HANDLE, L"velmo_add_root_cert: " + std::wstring(what) +

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The layer check on scratch trees: the project's own layers.txt and empty
 # folders like the project's, plus one source file per case. It must pass a
-# downward include and refuse each kind of wrong one with the file and line.
+# downward include and refuse each kind of wrong one with the file and line,
+# and refuse code under src/ that calls a test seam (*_for_testing) while
+# letting it be declared, defined and named there.
 #
 # Usage: check_layers_test.sh SOURCE_DIR
 set -euo pipefail
@@ -12,7 +14,7 @@ source "$source_dir/tests/lib/test_lib.sh"
 make_work_dir
 
 # A scratch tree holding FILE with the single line LINE (then a blank line,
-# so the include sits on line 1). Prints the tree's path.
+# so the include or call sits on line 1). Prints the tree's path.
 scratch_tree() {
   local name=$1 file=$2 line=$3 tree
   tree="$work/$name"
@@ -25,7 +27,7 @@ scratch_tree() {
   echo "$tree"
 }
 
-# name | file | include line | expected exit | expected start of the report
+# name | file | source line | expected exit | expected start of the report
 cases=(
   'downward|src/network/downloader.cc|#include "platform/file.h"|0|'
   'own folder|src/app/workers.cc|#include "app/workers.h"|0|'
@@ -41,6 +43,16 @@ cases=(
   'png decoder in the images|src/images/png_frame.cc|#include <stb/stb_image.h>|0|'
   'png decoder below the images|src/app/x.cc|#include <stb/stb_image.h>|1|src/app/x.cc:1: includes <stb/stb_image.h>, but src/app may not include <stb> (layers.txt)'
   'folder without rules|src/installer/x.cc|#include "platform/file.h"|1|src/installer/x.cc: layers.txt has no block [src/installer] for this folder'
+  'seam declared in a header|src/platform/mutation_seam.h|MutationHook set_mutation_hook_for_testing(MutationHook hook);|0|'
+  'seam defined beside it|src/platform/mutation_seam.cc|MutationHook set_mutation_hook_for_testing(MutationHook hook) {|0|'
+  'seam member defined|src/platform/x.cc|void Clock::set_now_for_testing(Time now) {|0|'
+  'seam named by a scoped setter|src/platform/x.h|using ScopedHook = ScopedSeam<Hook, &set_hook_for_testing>;|0|'
+  'seam in a text and a comment|src/app/x.cc|  note("set_hook_for_testing(h) first");  // set_hook_for_testing(h)|0|'
+  'seam called by a stand-in|tools/standins/x.cc|  set_hook_for_testing(nullptr);|0|'
+  'seam called from product code|src/app/workers.cc|  set_mutation_hook_for_testing(nullptr);|1|src/app/workers.cc:1: calls set_mutation_hook_for_testing, a seam for tests only: code under src/ may declare and define a *_for_testing function, never call it'
+  'seam result kept|src/network/x.cc|  const auto old = velmo::set_hook_for_testing(nullptr);|1|src/network/x.cc:1: calls set_hook_for_testing, a seam for tests only: code under src/ may declare and define a *_for_testing function, never call it'
+  'seam result returned|src/ui/x.cc|  return clock->now_for_testing();|1|src/ui/x.cc:1: calls now_for_testing, a seam for tests only: code under src/ may declare and define a *_for_testing function, never call it'
+  'seam called from a header|src/platform/x.h|  ~ScopedHook() { set_hook_for_testing(previous_); }|1|src/platform/x.h:1: calls set_hook_for_testing, a seam for tests only: code under src/ may declare and define a *_for_testing function, never call it'
 )
 
 for row in "${cases[@]}"; do

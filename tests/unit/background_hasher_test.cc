@@ -33,6 +33,9 @@ class BackgroundHasherTest : public testing::TestWithParam<FeedCase> {};
 // Whatever the pieces, the digest is that of all bytes in order: pieces
 // that straddle blocks, exact blocks, and more data than all blocks hold
 // together (so feed() must wait for the hashing thread to return blocks).
+// Up to a block is hashed in the calling thread, so the sizes around one
+// block take each way: all here, here and then in the last partial block,
+// or here until the hashing thread starts and takes over the digest.
 TEST_P(BackgroundHasherTest, DigestEqualsTheOneShotDigestOfEverythingFed) {
   const std::vector<std::byte> data = random_bytes(GetParam().size);
   BackgroundHasher hasher;
@@ -73,8 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
     BackgroundHasherTest,
     testing::Values(FeedCase{"Nothing", 0, 1},
                     FeedCase{"OneByte", 1, 1},
+                    FeedCase{"JustUnderOneBlock", kBlock - 1, kBlock - 1},
                     FeedCase{"ExactlyOneBlock", kBlock, kBlock},
                     FeedCase{"OneBlockAndAByte", kBlock + 1, kBlock},
+                    FeedCase{"PiecesCrossingTheFirstBlock", 2 * kBlock + 3, kBlock / 3 + 1},
                     FeedCase{"OddPiecesAcrossBlocks", 3 * kBlock + 12345, 16381},
                     FeedCase{"MoreThanAllBlocksInSmallPieces", 2 * kAllBlocks + 7, 16384},
                     FeedCase{"MoreThanAllBlocksInOneFeed", 2 * kAllBlocks + 7, 2 * kAllBlocks + 7}),

@@ -58,13 +58,7 @@ struct Behaviour {
   std::wstring log_path;
 };
 
-struct RegistryKeyTraits {
-  using Type = HKEY;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::RegCloseKey(h); }
-};
-using UniqueRegistryKey = velmo::UniqueResource<RegistryKeyTraits>;
+using UniqueRegistryKey = velmo::UniqueAny<HKEY, &::RegCloseKey>;
 
 bool apply_value_setting(const std::wstring& name, const std::wstring& value, Behaviour& out) {
   if (name == L"scope") {

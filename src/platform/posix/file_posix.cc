@@ -4,25 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <utility>
 
 #include "platform/file.h"
 #include "platform/mutation_seam.h"
 
 namespace velmo {
 
-File::~File() {
-  close();
-}
-
-File::File(File&& other) noexcept : native_(std::exchange(other.native_, kInvalid)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    native_ = std::exchange(other.native_, kInvalid);
-  }
-  return *this;
+void File::close_native(intptr_t native) {
+  ::close(static_cast<int>(native));
 }
 
 OsResult<File> File::open_for_read(const std::string& path) {
@@ -48,7 +37,7 @@ OsResult<File> File::open_for_check(const std::string& path) {
 
 OsResult<File::Facts> File::facts() const {
   struct stat info {};
-  if (::fstat(static_cast<int>(native_), &info) != 0) {
+  if (::fstat(static_cast<int>(native_.get()), &info) != 0) {
     return std::unexpected(last_os_error());
   }
   return Facts{.plain_file = S_ISREG(info.st_mode), .links = static_cast<uint32_t>(info.st_nlink)};
@@ -126,7 +115,7 @@ OsStatus File::write_all(std::span<const std::byte> data) {
     return std::unexpected(*fault);
   }
   while (!data.empty()) {
-    const ssize_t n = ::write(static_cast<int>(native_), data.data(), data.size());
+    const ssize_t n = ::write(static_cast<int>(native_.get()), data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -142,7 +131,7 @@ OsStatus File::flush() {
   if (auto fault = mutation_fault(Mutation::kFlush, "")) {
     return std::unexpected(*fault);
   }
-  if (::fsync(static_cast<int>(native_)) != 0) {
+  if (::fsync(static_cast<int>(native_.get())) != 0) {
     return std::unexpected(last_os_error());
   }
   return {};
@@ -151,7 +140,7 @@ OsStatus File::flush() {
 void File::start_writeback() {
 #ifdef __linux__
   // Only a hint: a failure here resurfaces in flush(), which decides.
-  (void)::sync_file_range(static_cast<int>(native_), 0, 0, SYNC_FILE_RANGE_WRITE);
+  (void)::sync_file_range(static_cast<int>(native_.get()), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
 }
 
@@ -159,7 +148,7 @@ OsStatus File::seek(uint64_t offset) {
   if (offset > static_cast<uint64_t>(INT64_MAX)) {
     return std::unexpected(os_error_from_code(EINVAL));
   }
-  if (::lseek(static_cast<int>(native_), static_cast<off_t>(offset), SEEK_SET) < 0) {
+  if (::lseek(static_cast<int>(native_.get()), static_cast<off_t>(offset), SEEK_SET) < 0) {
     return std::unexpected(last_os_error());
   }
   return {};
@@ -179,7 +168,7 @@ OsStatus File::copy_to(const std::string& to) {
 
 OsResult<uint64_t> File::size() const {
   struct stat info {};
-  if (::fstat(static_cast<int>(native_), &info) != 0) {
+  if (::fstat(static_cast<int>(native_.get()), &info) != 0) {
     return std::unexpected(last_os_error());
   }
   return static_cast<uint64_t>(info.st_size);
@@ -187,23 +176,13 @@ OsResult<uint64_t> File::size() const {
 
 OsResult<size_t> File::read(std::span<std::byte> buffer) {
   for (;;) {
-    const ssize_t n = ::read(static_cast<int>(native_), buffer.data(), buffer.size());
+    const ssize_t n = ::read(static_cast<int>(native_.get()), buffer.data(), buffer.size());
     if (n >= 0) {
       return static_cast<size_t>(n);
     }
     if (errno != EINTR) {
       return std::unexpected(last_os_error());
     }
-  }
-}
-
-bool File::is_open() const {
-  return native_ != kInvalid;
-}
-
-void File::close() {
-  if (native_ != kInvalid) {
-    ::close(static_cast<int>(std::exchange(native_, kInvalid)));
   }
 }
 

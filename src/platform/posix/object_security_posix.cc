@@ -75,7 +75,7 @@ OsResult<ObjectSecurity> read_native_object_security(const std::string& path) {
 
 OsResult<ObjectSecurity> File::security() const {
   struct stat info {};
-  if (::fstat(static_cast<int>(native_), &info) != 0) {
+  if (::fstat(static_cast<int>(native_.get()), &info) != 0) {
     return std::unexpected(last_os_error());
   }
   return security_from_stat(info);

@@ -16,7 +16,7 @@ OsResult<File> File::open_running_image() {
 }
 
 OsResult<File> File::duplicate() const {
-  const int fd = ::fcntl(static_cast<int>(native_), F_DUPFD_CLOEXEC, 0);
+  const int fd = ::fcntl(static_cast<int>(native_.get()), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
     return std::unexpected(last_os_error());
   }

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "platform/posix/spawn.h"
 #include "platform/watched_process.h"
@@ -19,16 +18,8 @@ OsResult<WatchedProcess> WatchedProcess::start(const std::string& program,
   return WatchedProcess(*pid, static_cast<uint32_t>(*pid));
 }
 
-WatchedProcess::WatchedProcess(WatchedProcess&& other) noexcept
-    : native_(std::exchange(other.native_, 0)), id_(other.id_) {}
-
-WatchedProcess& WatchedProcess::operator=(WatchedProcess&& other) noexcept {
-  native_ = std::exchange(other.native_, 0);
-  id_ = other.id_;
-  return *this;
-}
-
-WatchedProcess::~WatchedProcess() = default;
+// A process id is no handle: letting go of it leaves nothing to close.
+void WatchedProcess::close_native(intptr_t /*native*/) {}
 
 // There are no windows here: a watched program never shows one.
 bool WatchedProcess::has_visible_window() const {
@@ -39,7 +30,7 @@ OsResult<std::optional<int32_t>> WatchedProcess::exit_code() const {
   int status = 0;
   pid_t done = 0;
   do {
-    done = ::waitpid(static_cast<pid_t>(native_), &status, WNOHANG);
+    done = ::waitpid(static_cast<pid_t>(native_.get()), &status, WNOHANG);
   } while (done < 0 && errno == EINTR);
   if (done < 0) {
     return std::unexpected(last_os_error());

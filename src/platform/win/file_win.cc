@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -20,18 +19,8 @@ HANDLE as_handle(intptr_t native) {
 
 }  // namespace
 
-File::~File() {
-  close();
-}
-
-File::File(File&& other) noexcept : native_(std::exchange(other.native_, kInvalid)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    native_ = std::exchange(other.native_, kInvalid);
-  }
-  return *this;
+void File::close_native(intptr_t native) {
+  ::CloseHandle(as_handle(native));
 }
 
 OsResult<File> File::open_for_read(const std::string& path) {
@@ -65,7 +54,7 @@ OsResult<File> File::open_for_check(const std::string& path) {
 
 OsResult<File::Facts> File::facts() const {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(native_), &info)) {
+  if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(native_.get()), &info)) {
     return std::unexpected(last_os_error());
   }
   const DWORD not_plain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
@@ -176,7 +165,7 @@ OsStatus File::rename_held(const std::string& own_path, const std::string& new_p
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(name_bytes);
   std::memcpy(info->FileName, name.c_str(), name_bytes + sizeof(wchar_t));
-  if (!::SetFileInformationByHandle(as_handle(native_), FileRenameInfo, info,
+  if (!::SetFileInformationByHandle(as_handle(native_.get()), FileRenameInfo, info,
                                     static_cast<DWORD>(buffer.size()))) {
     return std::unexpected(last_os_error());
   }
@@ -190,7 +179,7 @@ OsStatus File::write_all(std::span<const std::byte> data) {
   while (!data.empty()) {
     const DWORD wanted = static_cast<DWORD>(std::min<size_t>(data.size(), 0x40000000));
     DWORD written = 0;
-    if (!::WriteFile(as_handle(native_), data.data(), wanted, &written, nullptr)) {
+    if (!::WriteFile(as_handle(native_.get()), data.data(), wanted, &written, nullptr)) {
       return std::unexpected(last_os_error());
     }
     data = data.subspan(written);
@@ -202,7 +191,7 @@ OsStatus File::flush() {
   if (auto fault = mutation_fault(Mutation::kFlush, "")) {
     return std::unexpected(*fault);
   }
-  if (!::FlushFileBuffers(as_handle(native_))) {
+  if (!::FlushFileBuffers(as_handle(native_.get()))) {
     return std::unexpected(last_os_error());
   }
   return {};
@@ -214,7 +203,7 @@ OsResult<size_t> File::read(std::span<std::byte> buffer) {
   // A single ReadFile takes at most 4 GiB; callers read in far smaller pieces.
   const DWORD wanted = static_cast<DWORD>(std::min<size_t>(buffer.size(), MAXDWORD));
   DWORD got = 0;
-  if (!::ReadFile(as_handle(native_), buffer.data(), wanted, &got, nullptr)) {
+  if (!::ReadFile(as_handle(native_.get()), buffer.data(), wanted, &got, nullptr)) {
     return std::unexpected(last_os_error());
   }
   return static_cast<size_t>(got);
@@ -224,7 +213,7 @@ OsStatus File::seek(uint64_t offset) {
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(offset);
   if (offset > static_cast<uint64_t>(INT64_MAX) ||
-      !::SetFilePointerEx(as_handle(native_), position, nullptr, FILE_BEGIN)) {
+      !::SetFilePointerEx(as_handle(native_.get()), position, nullptr, FILE_BEGIN)) {
     return std::unexpected(offset > static_cast<uint64_t>(INT64_MAX)
                                ? os_error_from_code(ERROR_NEGATIVE_SEEK)
                                : last_os_error());
@@ -234,7 +223,7 @@ OsStatus File::seek(uint64_t offset) {
 
 OsResult<uint64_t> File::size() const {
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(as_handle(native_), &size)) {
+  if (!::GetFileSizeEx(as_handle(native_.get()), &size)) {
     return std::unexpected(last_os_error());
   }
   return static_cast<uint64_t>(size.QuadPart);
@@ -250,16 +239,6 @@ OsStatus File::copy_to(const std::string& to) {
   }
   File target(reinterpret_cast<intptr_t>(*handle));
   return copy_content_into(target);
-}
-
-bool File::is_open() const {
-  return native_ != kInvalid;
-}
-
-void File::close() {
-  if (native_ != kInvalid) {
-    ::CloseHandle(as_handle(std::exchange(native_, kInvalid)));
-  }
 }
 
 }  // namespace velmo

@@ -15,84 +15,33 @@ namespace velmo {
 // Kernel objects: files, processes, threads, events. Creating calls report
 // failure as NULL or INVALID_HANDLE_VALUE depending on the call; neither is
 // ever closed.
-struct KernelHandleTraits {
-  using Type = HANDLE;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-  static void close(Type h) { ::CloseHandle(h); }
-};
-using UniqueHandle = UniqueResource<KernelHandleTraits>;
+using UniqueHandle = UniqueAny<HANDLE, &::CloseHandle, 0, -1>;
 
 // WinHTTP session, connection and request handles.
-struct InternetHandleTraits {
-  using Type = HINTERNET;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::WinHttpCloseHandle(h); }
-};
-using UniqueInternet = UniqueResource<InternetHandleTraits>;
+using UniqueInternet = UniqueAny<HINTERNET, &::WinHttpCloseHandle>;
 
-struct ModuleTraits {
-  using Type = HMODULE;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::FreeLibrary(h); }
-};
-using UniqueModule = UniqueResource<ModuleTraits>;
+using UniqueModule = UniqueAny<HMODULE, &::FreeLibrary>;
 
 // Directory enumerations (FindFirstFileW / FindFirstFileExW).
-struct FindHandleTraits {
-  using Type = HANDLE;
-  static Type invalid() { return INVALID_HANDLE_VALUE; }
-  static bool is_valid(Type h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-  static void close(Type h) { ::FindClose(h); }
-};
-using UniqueFindHandle = UniqueResource<FindHandleTraits>;
+using UniqueFindHandle = UniqueAny<HANDLE, &::FindClose, -1, 0>;
 
 // Restart Manager sessions: a DWORD handle that RmStartSession hands out and
 // RmEndSession must end on every path, or the session leaks system-wide.
-struct RestartManagerSessionTraits {
-  using Type = DWORD;
-  static Type invalid() { return static_cast<DWORD>(-1); }
-  static bool is_valid(Type h) { return h != static_cast<DWORD>(-1); }
-  static void close(Type h) { ::RmEndSession(h); }
-};
-using UniqueRestartManagerSession = UniqueResource<RestartManagerSessionTraits>;
+// Sessions are small numbers, 0 included: only -1 means none.
+using UniqueRestartManagerSession = UniqueAny<DWORD, &::RmEndSession, static_cast<DWORD>(-1)>;
 
-struct IconTraits {
-  using Type = HICON;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::DestroyIcon(h); }
-};
-using UniqueIcon = UniqueResource<IconTraits>;
+using UniqueIcon = UniqueAny<HICON, &::DestroyIcon>;
 
-struct BcryptAlgorithmTraits {
-  using Type = BCRYPT_ALG_HANDLE;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::BCryptCloseAlgorithmProvider(h, 0); }
-};
-using UniqueBcryptAlgorithm = UniqueResource<BcryptAlgorithmTraits>;
+inline void close_bcrypt_algorithm(BCRYPT_ALG_HANDLE algorithm) {
+  ::BCryptCloseAlgorithmProvider(algorithm, 0);
+}
+using UniqueBcryptAlgorithm = UniqueAny<BCRYPT_ALG_HANDLE, &close_bcrypt_algorithm>;
 
-struct BcryptHashTraits {
-  using Type = BCRYPT_HASH_HANDLE;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::BCryptDestroyHash(h); }
-};
-using UniqueBcryptHash = UniqueResource<BcryptHashTraits>;
+using UniqueBcryptHash = UniqueAny<BCRYPT_HASH_HANDLE, &::BCryptDestroyHash>;
 
 // Pens, brushes, fonts, bitmaps and regions.
 template <typename T>
-struct GdiObjectTraits {
-  using Type = T;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::DeleteObject(h); }
-};
-template <typename T>
-using UniqueGdiObject = UniqueResource<GdiObjectTraits<T>>;
+using UniqueGdiObject = UniqueAny<T, &::DeleteObject>;
 using UniqueBrush = UniqueGdiObject<HBRUSH>;
 using UniquePen = UniqueGdiObject<HPEN>;
 using UniqueFont = UniqueGdiObject<HFONT>;
@@ -100,39 +49,15 @@ using UniqueBitmap = UniqueGdiObject<HBITMAP>;
 using UniqueRegion = UniqueGdiObject<HRGN>;
 
 // Memory device contexts (CreateCompatibleDC).
-struct MemoryDcTraits {
-  using Type = HDC;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::DeleteDC(h); }
-};
-using UniqueMemoryDc = UniqueResource<MemoryDcTraits>;
+using UniqueMemoryDc = UniqueAny<HDC, &::DeleteDC>;
 
 // Memory the shell and COM hand out (item id lists, known-folder paths).
-struct CoTaskMemTraits {
-  using Type = void*;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type p) { return p != nullptr; }
-  static void close(Type p) { ::CoTaskMemFree(p); }
-};
-using UniqueCoTaskMem = UniqueResource<CoTaskMemTraits>;
+using UniqueCoTaskMem = UniqueAny<void*, &::CoTaskMemFree>;
 
 // Memory the security calls hand out (descriptors, SID strings).
-struct LocalMemTraits {
-  using Type = void*;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type p) { return p != nullptr; }
-  static void close(Type p) { ::LocalFree(p); }
-};
-using UniqueLocalMem = UniqueResource<LocalMemTraits>;
+using UniqueLocalMem = UniqueAny<void*, &::LocalFree>;
 
-struct WindowTraits {
-  using Type = HWND;
-  static Type invalid() { return nullptr; }
-  static bool is_valid(Type h) { return h != nullptr; }
-  static void close(Type h) { ::DestroyWindow(h); }
-};
-using UniqueWindow = UniqueResource<WindowTraits>;
+using UniqueWindow = UniqueAny<HWND, &::DestroyWindow>;
 
 // Restores the object that was selected into a DC before, on every path.
 class ScopedSelectObject {

@@ -177,7 +177,7 @@ OsResult<ObjectSecurity> read_native_object_security(const std::string& path) {
 }
 
 OsResult<ObjectSecurity> File::security() const {
-  return read_handle_security(reinterpret_cast<HANDLE>(native_));
+  return read_handle_security(reinterpret_cast<HANDLE>(native_.get()));
 }
 
 AdminEquivalentSids admin_equivalent_sids() {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/scoped_seam.h"
+
 namespace velmo {
 
 // Wine neither creates nor reports name-surrogate reparse points, so the
@@ -27,17 +29,7 @@ std::optional<uint32_t> scripted_reparse_tag(const std::string& path);
 
 // Installs a probe for one scope and puts the previous one back when the
 // scope ends, so a failed assertion cannot leave it set for later tests.
-class ScopedReparseTagProbe {
- public:
-  explicit ScopedReparseTagProbe(ReparseTagProbe probe)
-      : previous_(set_reparse_tag_probe_for_testing(probe)) {}
-  ~ScopedReparseTagProbe() { set_reparse_tag_probe_for_testing(previous_); }
-  ScopedReparseTagProbe(const ScopedReparseTagProbe&) = delete;
-  ScopedReparseTagProbe& operator=(const ScopedReparseTagProbe&) = delete;
-
- private:
-  ReparseTagProbe previous_;
-};
+using ScopedReparseTagProbe = ScopedSeam<ReparseTagProbe, &set_reparse_tag_probe_for_testing>;
 
 }  // namespace velmo
 

@@ -76,7 +76,7 @@ OsResult<File> File::open_running_image() {
     return std::unexpected(mapped.error());
   }
   const OsResult<ImageName> opened =
-      opened_file_name(reinterpret_cast<HANDLE>(file->native_), *mapped);
+      opened_file_name(reinterpret_cast<HANDLE>(file->native_.get()), *mapped);
   if (!opened) {
     return std::unexpected(opened.error());
   }
@@ -88,7 +88,7 @@ OsResult<File> File::open_running_image() {
 
 OsResult<File> File::duplicate() const {
   HANDLE copy = nullptr;
-  if (!::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(native_),
+  if (!::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(native_.get()),
                          ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     return std::unexpected(last_os_error());
   }

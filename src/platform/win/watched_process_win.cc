@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <utility>
-
 #include "platform/watched_process.h"
 #include "platform/win/create_process.h"
 
@@ -47,24 +45,8 @@ OsResult<WatchedProcess> WatchedProcess::start(const std::string& program,
   return WatchedProcess(reinterpret_cast<intptr_t>(created->process.release()), created->id);
 }
 
-WatchedProcess::WatchedProcess(WatchedProcess&& other) noexcept
-    : native_(std::exchange(other.native_, 0)), id_(other.id_) {}
-
-WatchedProcess& WatchedProcess::operator=(WatchedProcess&& other) noexcept {
-  if (this != &other) {
-    if (native_ != 0) {
-      ::CloseHandle(handle_of(native_));
-    }
-    native_ = std::exchange(other.native_, 0);
-    id_ = other.id_;
-  }
-  return *this;
-}
-
-WatchedProcess::~WatchedProcess() {
-  if (native_ != 0) {
-    ::CloseHandle(handle_of(native_));
-  }
+void WatchedProcess::close_native(intptr_t native) {
+  ::CloseHandle(handle_of(native));
 }
 
 bool WatchedProcess::has_visible_window() const {
@@ -72,7 +54,7 @@ bool WatchedProcess::has_visible_window() const {
 }
 
 OsResult<std::optional<int32_t>> WatchedProcess::exit_code() const {
-  const DWORD waited = ::WaitForSingleObject(handle_of(native_), 0);
+  const DWORD waited = ::WaitForSingleObject(handle_of(native_.get()), 0);
   if (waited == WAIT_TIMEOUT) {
     return std::optional<int32_t>();
   }
@@ -80,7 +62,7 @@ OsResult<std::optional<int32_t>> WatchedProcess::exit_code() const {
     return std::unexpected(last_os_error());
   }
   DWORD code = 0;
-  if (!::GetExitCodeProcess(handle_of(native_), &code)) {
+  if (!::GetExitCodeProcess(handle_of(native_.get()), &code)) {
     return std::unexpected(last_os_error());
   }
   return std::optional<int32_t>(static_cast<int32_t>(code));
