@@ -51,7 +51,7 @@ cases=(
   'seam called by a stand-in|tools/standins/x.cc|  set_hook_for_testing(nullptr);|0|'
   'seam called from product code|src/app/workers.cc|  set_mutation_hook_for_testing(nullptr);|1|src/app/workers.cc:1: calls set_mutation_hook_for_testing, a seam for tests only: code under src/ may declare and define a *_for_testing function, never call it'
   'seam result kept|src/network/x.cc|  const auto old = velmo::set_hook_for_testing(nullptr);|1|src/network/x.cc:1: calls set_hook_for_testing, a seam for tests only: code under src/ may declare and define a *_for_testing function, never call it'
-  'seam result returned|src/ui/x.cc|  return clock->now_for_testing();|1|src/ui/x.cc:1: calls now_for_testing, a seam for tests only: code under src/ may declare and define a *_for_testing function, never call it'
+  'seam result returned|src/screen/x.cc|  return clock->now_for_testing();|1|src/screen/x.cc:1: calls now_for_testing, a seam for tests only: code under src/ may declare and define a *_for_testing function, never call it'
   'seam called from a header|src/platform/x.h|  ~ScopedHook() { set_hook_for_testing(previous_); }|1|src/platform/x.h:1: calls set_hook_for_testing, a seam for tests only: code under src/ may declare and define a *_for_testing function, never call it'
 )
 
