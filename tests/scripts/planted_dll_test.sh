@@ -51,7 +51,7 @@ export WINEDLLOVERRIDES="${names_csv%,}=n,b"
 work=$(mktemp -d "$build/planted-dll.XXXXXX")
 prefix="$build/wine-bench/prefix"
 archive_dir=""
-# shellcheck disable=SC2317 # called by trap
+# shellcheck disable=SC2317 # called at exit
 cleanup() {
   kill_windows_programs_naming "${work##*/}"
   [ -z "$archive_dir" ] || kill_windows_programs_naming "${archive_dir##*/}"
@@ -59,7 +59,7 @@ cleanup() {
   rm -f "${probe_shot_tmp:-}"
   remove_work_dir
 }
-trap cleanup EXIT
+at_exit cleanup
 
 # Copies the programs into DIR, and the planted DLL as NAME.dll for each
 # NAME.
