@@ -4,20 +4,6 @@ function(velmo_target_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# Parsing GoogleTest's header takes one to two seconds of every test file's
-# compile (a tenth to a fifth of it); precompiled once per test executable,
-# it is loaded instead.
-# Off by default under a compiler launcher (ccache): ccache does not cache a
-# file built with a precompiled header unless told to be sloppy about it,
-# and a cache hit saves more than the header would.
-if(CMAKE_CXX_COMPILER_LAUNCHER OR DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
-  set(velmo_precompile_default OFF)
-else()
-  set(velmo_precompile_default ON)
-endif()
-option(VELMO_PRECOMPILE_GTEST "Precompile GoogleTest's header for each test executable"
-       ${velmo_precompile_default})
-
 # A GoogleTest executable registered with CTest. On the Windows build CTest
 # runs it through CMAKE_CROSSCOMPILING_EMULATOR (Wine).
 function(velmo_gtest name)
@@ -25,9 +11,6 @@ function(velmo_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   velmo_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  if(VELMO_PRECOMPILE_GTEST)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-  endif()
   if(WIN32)
     target_link_options(${name} PRIVATE -mconsole)
   endif()
