@@ -20,11 +20,19 @@ mib_argument() {
   echo "$1"
 }
 
-# Runs a command three times: prints "seconds peak_kib" of the fastest run.
+# Runs a command three times: prints "seconds peak_kib" of the fastest run,
+# peak_kib that of the largest process in the command's tree. With
+# --windows NAME first, the command starts the Windows program NAME under
+# Wine, and peak_kib is that program's own (windows_time_and_peak).
 best_of_three() {
-  local best="" line
+  local best="" line measure=(/usr/bin/time -f '%e %M')
+  if [ "$1" = --windows ]; then
+    measure=(windows_time_and_peak "$2")
+    shift 2
+  fi
   for _ in 1 2 3; do
-    line=$(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -n 1)
+    line=$("${measure[@]}" "$@" 2>&1 >/dev/null | tail -n 1)
+    [[ $line =~ ^[0-9.]+\ [0-9]+$ ]] || die "no time and peak measured for $*: $line"
     if [ -z "$best" ] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
       best=$line
     fi
@@ -99,6 +107,101 @@ median_seconds() {
     times+=("$(seconds_of "$@")")
   done
   printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+# windows_time_and_peak NAME COMMAND...: runs COMMAND, which runs the
+# Windows program NAME (as Wine names its process, e.g. velmo-diag.exe) under
+# Wine, and prints "seconds peak_kib" on stderr as /usr/bin/time -f '%e %M'
+# does: the seconds COMMAND took, and the peak resident memory of NAME's own
+# process. /usr/bin/time cannot give that where the program is started by
+# another Windows program (velmo_env_run, say): Wine starts it detached (it
+# forks twice), so the largest process time sees is Wine's launcher. Here
+# the program is found by name among this waiter's descendants: one that
+# COMMAND's own processes wait for is sampled (VmHWM, every 10 ms), and one
+# started detached is inherited by this waiter as their subreaper and reaped
+# here, with the kernel's exact account of it (ru_maxrss). A NAME never seen
+# is an error: a number that is not the program's would be worse than none.
+windows_time_and_peak() {
+  python3 - "$@" <<'PY'
+import ctypes, os, sys, time
+
+PR_SET_CHILD_SUBREAPER = 36
+name, command = sys.argv[1], sys.argv[2:]
+short_name = name[:15]  # the kernel keeps the first 15 bytes of a name
+me = os.getpid()
+ctypes.CDLL(None).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def read(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def parent_of(pid):
+    for line in read(f"/proc/{pid}/status").splitlines():
+        if line.startswith("PPid:"):
+            return int(line.split()[1])
+    return 0
+
+
+def descends_from_me(pid):
+    while pid > 1:
+        pid = parent_of(pid)
+        if pid == me:
+            return True
+    return False
+
+
+def sample():
+    global peak
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or read(f"/proc/{entry}/comm").strip() != short_name:
+            continue
+        pid = int(entry)
+        if not descends_from_me(pid):
+            continue
+        for line in read(f"/proc/{pid}/status").splitlines():
+            if line.startswith("VmHWM:"):
+                peak = max(peak or 0, int(line.split()[1]))
+
+
+devnull = os.open(os.devnull, os.O_WRONLY)
+start = time.monotonic()
+child = os.posix_spawnp(command[0], command, os.environ,
+                        file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
+seconds = None
+status = 0
+peak = None
+deadline = None
+while True:
+    try:
+        # Peek first: a zombie still has its name, a reaped process has not.
+        info = os.waitid(os.P_ALL, 0, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+    except ChildProcessError:
+        break
+    if info is None:
+        if seconds is not None and (peak is not None or time.monotonic() > deadline):
+            break
+        sample()
+        time.sleep(0.01)
+        continue
+    reaped_name = read(f"/proc/{info.si_pid}/comm").strip()
+    pid, wait_status, usage = os.wait4(info.si_pid, 0)
+    if pid == child:
+        seconds = time.monotonic() - start
+        status = os.waitstatus_to_exitcode(wait_status)
+        deadline = time.monotonic() + 30
+    if reaped_name == short_name:
+        peak = max(peak or 0, usage.ru_maxrss)
+if seconds is None or peak is None or status != 0:
+    print(f"windows_time_and_peak: {name} not seen, or the command failed (status {status})",
+          file=sys.stderr)
+    sys.exit(1)
+print(f"{seconds:.2f} {peak}", file=sys.stderr)
+PY
 }
 
 # Peak resident memory in KiB of the Windows program NAME (as Wine shows it,

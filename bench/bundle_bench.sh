@@ -65,16 +65,21 @@ bytes=$(stat -c %s "$work/bundle.exe")
 digest=$(sha256sum "$work/bundle.exe" | cut -d' ' -f1)
 cache="$work/data/VelmoInstaller/downloads/embedded-core/VelmoQenWorkbench-Core-v1.0.0.exe"
 
-# Best of three; with `fresh` the cache and the installation are removed
+# measure fresh|keep [--windows NAME] COMMAND...: best of three (see
+# best_of_three); with `fresh` the cache and the installation are removed
 # before each run (the removal is timed too, and is negligible).
 measure() {
-  if [ "$1" = fresh ]; then
-    shift
+  local mode=$1 program=()
+  shift
+  if [ "$1" = --windows ]; then
+    program=(--windows "$2")
+    shift 2
+  fi
+  if [ "$mode" = fresh ]; then
     # shellcheck disable=SC2016 # expanded by the inner shell
-    best_of_three sh -c 'rm -rf "$0" "$1"; shift; exec "$@"' "$cache" "$work/install" "$@"
+    best_of_three "${program[@]}" sh -c 'rm -rf "$0" "$1"; shift; exec "$@"' "$cache" "$work/install" "$@"
   else
-    shift
-    best_of_three "$@"
+    best_of_three "${program[@]}" "$@"
   fi
 }
 
@@ -139,12 +144,12 @@ if [ -x "$windows_diag" ] && [ -x "$env_run" ]; then
   under_wine=(scripts/wine-run.sh "$env_run" "ProgramData=$work/data" -- "$windows_diag")
   wine_baseline=$(rchar_of "${under_wine[@]}" version)
   report "velmo-diag.exe bundle (Wine, new cache)" \
-    "$(measure fresh "${under_wine[@]}" "${wine_steps[@]}")" "$peer" \
+    "$(measure fresh --windows velmo-diag.exe "${under_wine[@]}" "${wine_steps[@]}")" "$peer" \
     "$(read_passes fresh "$wine_baseline" "${under_wine[@]}" "${wine_steps[@]}")"
   report "velmo-diag.exe bundle (Wine, cache valid)" \
-    "$(measure keep "${under_wine[@]}" "${wine_steps[@]}")" "$peer" \
+    "$(measure keep --windows velmo-diag.exe "${under_wine[@]}" "${wine_steps[@]}")" "$peer" \
     "$(read_passes keep "$wine_baseline" "${under_wine[@]}" "${wine_steps[@]}")"
   report "velmo-diag.exe apply (Wine, from scratch)" \
-    "$(measure fresh "${under_wine[@]}" "${wine_apply[@]}")" "$peer" \
+    "$(measure fresh --windows velmo-diag.exe "${under_wine[@]}" "${wine_apply[@]}")" "$peer" \
     "$(read_passes fresh "$wine_baseline" "${under_wine[@]}" "${wine_apply[@]}")"
 fi

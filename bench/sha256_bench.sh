@@ -34,8 +34,9 @@ peer=$(best_of_three sha256sum "$work/data.bin")
 report "sha256sum" "$peer" "$peer"
 report "velmo-diag sha256 (native)" "$(best_of_three "$native" sha256 "$work/data.bin")" "$peer"
 if [ -x "$windows" ]; then
-  # Peak RSS is that of the largest process in the tree.
   start_wine_bench
   trap 'stop_started_benches; rm -rf "$work"' EXIT
-  report "velmo-diag.exe (Wine)" "$(best_of_three scripts/wine-run.sh "$windows" sha256 "$work/data.bin")" "$peer"
+  report "velmo-diag.exe (Wine)" \
+    "$(best_of_three --windows velmo-diag.exe scripts/wine-run.sh "$windows" sha256 "$work/data.bin")" \
+    "$peer"
 fi

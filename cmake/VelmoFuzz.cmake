@@ -42,6 +42,7 @@ function(velmo_fuzz_target name)
   # only lengthen the instrumented build.
   target_link_libraries(${name} PRIVATE velmo_install ${ARG_LIBS})
   add_dependencies(velmo_fuzz_targets ${name})
+  velmo_test_needs(${name})
   add_test(NAME ${name}
     COMMAND ${PROJECT_SOURCE_DIR}/tests/fuzz/run_fuzzer.sh $<TARGET_FILE:${name}> ${corpus}
             ${VELMO_FUZZ_SECONDS} ${CMAKE_BINARY_DIR}/fuzz-findings/${name})

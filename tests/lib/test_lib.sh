@@ -7,13 +7,24 @@
 #   expect_same_file WHAT EXPECTED_FILE ACTUAL_FILE
 #   expect_true WHAT COMMAND...      COMMAND succeeds
 #   pass WHAT / fail WHAT            a check the test decided itself
-#   test_finish                      prints the tally; exits 1 after any failure
+#   test_finish                      prints the tally and ends the test: exit 1
+#                                    after any failure, or when no check ran
+#
+# A test ends through test_finish only. Sourcing this file sets the EXIT
+# trap: a test that ends any other way (an error under set -e, an exit of
+# its own) fails, whatever its exit status, so a test cut short before its
+# checks ran is never taken for a passed one. Tests never set an EXIT trap
+# of their own (test_lib_test.sh checks that); instead:
+#
+#   at_exit COMMAND                  COMMAND (evaluated, under set -e) runs as the
+#                                    test ends, however it ends; the last
+#                                    registered runs first, a failing one fails the test
 #
 # and what several tests need:
 #
 #   make_work_dir                    $work: a fresh folder (in build/test-work,
 #                                    which only its owner may change); remove_work_dir
-#                                    (the EXIT trap it sets) removes it
+#                                    (registered with at_exit) removes it
 #   exit_code_of COMMAND...          runs COMMAND, its exit status in $code
 #   upper_sha256 FILE                the SHA-256 as velmo-diag prints it
 #
@@ -27,6 +38,37 @@ source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../../scripts/lib/bench_hel
 
 test_checks=0
 test_failures=0
+test_finished=0
+test_exit_commands=()
+
+at_exit() {
+  test_exit_commands+=("$*")
+}
+
+# shellcheck disable=SC2317 # called by trap
+test_on_exit() {
+  local status=$? i
+  set +e
+  for ((i = ${#test_exit_commands[@]} - 1; i >= 0; i--)); do
+    # In a subshell of its own set -e holds for all of the command (within
+    # a condition it would not), so a clean-up that fails half way shows.
+    (
+      set -e
+      eval "${test_exit_commands[i]}"
+    )
+    # shellcheck disable=SC2181 # the subshell must not run as a condition
+    if [ $? -ne 0 ]; then
+      echo "FAIL: the clean-up '${test_exit_commands[i]}' failed"
+      [ "$status" -ne 0 ] || status=1
+    fi
+  done
+  if [ "$test_finished" -ne 1 ]; then
+    echo "FAIL: the test ended before test_finish (exit status $status, $test_checks check(s) run)"
+    [ "$status" -ne 0 ] || status=1
+  fi
+  exit "$status"
+}
+trap test_on_exit EXIT
 
 pass() {
   echo "ok: $*"
@@ -79,12 +121,25 @@ expect_true() {
 }
 
 # The last line of every test: CTest sees the failure in the exit status.
+# A test whose checks were all skipped has shown nothing, and one that
+# replaced the EXIT trap could have ended early unnoticed: both fail.
 test_finish() {
+  local status=0
   echo "$test_checks check(s), $test_failures failed"
-  [ "$test_failures" -eq 0 ] || exit 1
+  [ "$test_failures" -eq 0 ] || status=1
+  if [ "$test_checks" -eq 0 ]; then
+    echo "FAIL: no check ran"
+    status=1
+  fi
+  if [[ $(trap -p EXIT) != *test_on_exit* ]]; then
+    echo "FAIL: the test replaced the EXIT trap of test_lib.sh (use at_exit)"
+    status=1
+  fi
+  test_finished=1
+  exit "$status"
 }
 
-# shellcheck disable=SC2317 # called by trap
+# shellcheck disable=SC2317 # called at exit
 remove_work_dir() {
   [ -z "${work:-}" ] || rm -rf "$work"
 }
@@ -113,7 +168,7 @@ make_work_dir() {
   mkdir -p "$root"
   chmod 0755 "$root"
   work=$(mktemp -d -p "$root")
-  trap remove_work_dir EXIT
+  at_exit remove_work_dir
 }
 
 # Under set -e a command that fails would end the test before its status is

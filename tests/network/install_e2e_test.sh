@@ -32,7 +32,7 @@ cleanup() {
   rm -f "$shortcut" "$VELMO_NET_WWW/policy.json"
   remove_work_dir
 }
-trap cleanup EXIT
+at_exit cleanup
 forget_runtime
 rm -f "$shortcut"
 

@@ -46,7 +46,7 @@ cleanup() {
   rm -f "$shortcut" "$VELMO_NET_WWW/policy.json" "$probe_shot_tmp"
   remove_work_dir
 }
-trap cleanup EXIT
+at_exit cleanup
 
 publish() { "$source_dir/scripts/publish-release.sh" "$net_build" "$1" "${2:-0}" >/dev/null; }
 setup_of() { echo "$VELMO_NET_WWW/v1/downloads/VelmoQen工作台-Setup-v$1.exe"; }

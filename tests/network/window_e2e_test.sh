@@ -71,7 +71,7 @@ cleanup() {
     "$VELMO_NET_WWW/policy.status-500" "$probe_shot_tmp"
   remove_work_dir
 }
-trap cleanup EXIT
+at_exit cleanup
 
 publish() { "$source_dir/scripts/publish-release.sh" "$net_build" "$1" "$2" >/dev/null; }
 program_of() { echo "$VELMO_NET_DIR/releases/VelmoQen工作台-v$1.exe"; }

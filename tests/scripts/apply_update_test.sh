@@ -17,7 +17,8 @@ install_dir="$work/IDE"
 prefix="$build/wine-bench/prefix"
 desktop="$prefix/drive_c/users/$(id -un)/Desktop"
 shortcut="$desktop/Velmo Qen 工作台.lnk"
-trap 'remove_work_dir; rm -f "$shortcut"' EXIT
+# shellcheck disable=SC2016 # expanded at exit
+at_exit 'remove_work_dir; rm -f "$shortcut"'
 rm -f "$shortcut"
 
 release() {

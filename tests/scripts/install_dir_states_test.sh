@@ -17,8 +17,10 @@ readonly refused_location="其他账户可以更改所选的安装位置，已�
 readonly refused_launch="VelmoQen工作台安装目录可被其他账户更改，已拒绝启动。请重新运行安装与更新助手修复安装后再试。"
 make_work_dir
 prefix="$2/wine-bench/prefix"
+# shellcheck disable=SC2034 # read at exit
 shortcut="$prefix/drive_c/users/$(id -un)/Desktop/Velmo Qen 工作台.lnk"
-trap 'remove_work_dir; rm -f "$shortcut"' EXIT
+# shellcheck disable=SC2016 # expanded at exit
+at_exit 'remove_work_dir; rm -f "$shortcut"'
 
 cp "$program" "$work/main-1.0.0.exe"
 "$runner" "$pack" bundle --installer "$program" --main-program "$work/main-1.0.0.exe" \

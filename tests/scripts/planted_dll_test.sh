@@ -14,16 +14,19 @@
 # - the assistant: its startup window, then its main window when it runs
 #   from inside an archive (no policy fetch in either case); both ask dwmapi
 #   for the window's corners and get themed by the system.
+# First, as the positive control, LOAD_BY_NAME (a program that loads DLLs
+# by bare name, searching its own folder first) must leave the marker of
+# every planted name: otherwise a missing marker would prove nothing.
 #
-#   planted_dll_test.sh RUNNER BUILD_DIR ASSISTANT DIAG PLANTED_DLL
+#   planted_dll_test.sh RUNNER BUILD_DIR ASSISTANT DIAG PLANTED_DLL LOAD_BY_NAME
 set -euo pipefail
 # shellcheck source=tests/lib/test_lib.sh
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../lib/test_lib.sh"
 # shellcheck source=scripts/lib/window_probe.sh
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../../scripts/lib/window_probe.sh"
 
-[ $# -eq 5 ] || usage_error "planted_dll_test.sh RUNNER BUILD_DIR ASSISTANT DIAG PLANTED_DLL"
-runner=$1 build=$2 assistant=$3 diag=$4 planted=$5
+[ $# -eq 6 ] || usage_error "planted_dll_test.sh RUNNER BUILD_DIR ASSISTANT DIAG PLANTED_DLL LOAD_BY_NAME"
+runner=$1 build=$2 assistant=$3 diag=$4 planted=$5 load_by_name=$6
 
 # System DLLs that are not KnownDLLs, which the programs or the system
 # libraries under them load. Not version.dll: Wine's own gdi32 imports it,
@@ -51,7 +54,7 @@ export WINEDLLOVERRIDES="${names_csv%,}=n,b"
 work=$(mktemp -d "$build/planted-dll.XXXXXX")
 prefix="$build/wine-bench/prefix"
 archive_dir=""
-# shellcheck disable=SC2317 # called by trap
+# shellcheck disable=SC2317 # called at exit
 cleanup() {
   kill_windows_programs_naming "${work##*/}"
   [ -z "$archive_dir" ] || kill_windows_programs_naming "${archive_dir##*/}"
@@ -59,7 +62,7 @@ cleanup() {
   rm -f "${probe_shot_tmp:-}"
   remove_work_dir
 }
-trap cleanup EXIT
+at_exit cleanup
 
 # Copies the programs into DIR, and the planted DLL as NAME.dll for each
 # NAME.
@@ -107,6 +110,14 @@ wine_temp_dir() {
   dir=${dir//\\//}
   [ ! -d "$dir" ] || echo "$dir"
 }
+
+echo "== the control: a program that loads the DLLs by bare name"
+control="$work/control"
+plant_into "$control" "${planted_names[@]}"
+cp "$load_by_name" "$control/load-by-name.exe"
+timeout 120 "$runner" "$control/load-by-name.exe" "${planted_names[@]/%/.dll}" >/dev/null 2>&1 || true
+expect "every planted DLL is loaded by a program that searches its own folder" \
+  "$(printf '%s.dll.loaded\n' "${planted_names[@]}" | sort | paste -sd' ')" "$(loaded_in "$control")"
 
 downloads="$work/Downloads"
 plant_into "$downloads" "${planted_names[@]}"

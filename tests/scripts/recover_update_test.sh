@@ -26,7 +26,8 @@ readonly program_backup="$main_name.velmo-update-backup"
 readonly partial="$main_name.velmo-install-partial"
 readonly large_mib=96
 make_work_dir
-trap 'kill_windows_programs_naming "$(win "$work")"; remove_work_dir' EXIT
+# shellcheck disable=SC2016 # expanded at exit
+at_exit 'kill_windows_programs_naming "$(win "$work")"; remove_work_dir'
 
 release() {
   local version=$1 main=$2

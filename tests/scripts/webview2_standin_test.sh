@@ -22,7 +22,7 @@ make_work_dir
 
 reg() { "$runner" "$env_run" -- reg.exe "$@"; }
 forget_runtime() { forget_webview2_runtime "$runner" "$env_run"; }
-trap 'forget_runtime; remove_work_dir' EXIT
+at_exit 'forget_runtime; remove_work_dir'
 forget_runtime
 
 # cmd.exe takes its command line as it is: the program path must not need

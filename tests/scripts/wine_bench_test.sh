@@ -17,18 +17,18 @@ scripts="$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../../scripts"
 bench="$scripts/wine-bench.sh"
 state="$build/wine-bench"
 
-# shellcheck disable=SC2317 # called by trap
+# shellcheck disable=SC2317 # called at exit
 cleanup() {
   "$BASH" "$bench" stop "$build" >/dev/null 2>&1 || true
 }
-trap cleanup EXIT
+at_exit cleanup
 
 # Without a display of the caller's the bench runs its own Xvfb, which the
 # screenshot check below relies on.
 unset DISPLAY
 if ! "$BASH" "$bench" start "$build"; then
   fail "wine-bench.sh start failed"
-  exit 1
+  test_finish
 fi
 
 server_pid=$(cat "$state/wineserver.pid" 2>/dev/null || true)

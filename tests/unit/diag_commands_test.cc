@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -26,20 +25,21 @@ TEST(DiagTest, VersionPrintsOneJsonLine) {
   EXPECT_TRUE(r.err.empty());
 }
 
+// Files in folders of their own: runs of the tests side by side (the
+// presets of one tree, other trees on the machine) never share one.
 TEST(DiagTest, Sha256PrintsUpperCaseDigest) {
-  const auto path = std::filesystem::temp_directory_path() / "velmo-diag-test-abc.txt";
+  const test::TempDir dir("velmo-diag-sha256");
+  const std::string path = dir.join("abc.txt");
   std::ofstream(path, std::ios::binary) << "abc";
-  const DiagRun r = run({"sha256", path.string()});
-  std::filesystem::remove(path);
+  const DiagRun r = run({"sha256", path});
   EXPECT_EQ(r.code, kExitSuccess);
   EXPECT_EQ(r.out,
             "{\"sha256\":\"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\"}\n");
 }
 
 TEST(DiagTest, FailurePrintsTheAssistantsMessageAsOneLine) {
-  const auto path = std::filesystem::temp_directory_path() / "velmo-diag-test-missing.bin";
-  std::filesystem::remove(path);
-  const DiagRun r = run({"sha256", path.string()});
+  const test::TempDir dir("velmo-diag-missing");
+  const DiagRun r = run({"sha256", dir.join("missing.bin")});
   EXPECT_EQ(r.code, kExitFailure);
   EXPECT_TRUE(r.out.empty());
   EXPECT_TRUE(r.err.starts_with("读取校验文件失败：")) << r.err;

@@ -2,6 +2,7 @@
 #define VELMO_TESTS_UNIT_FAKE_UI_SERVICES_H_
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,8 +38,13 @@ class FakeUiServices {
       return check;
     };
     s.start_policy_check = [this] { ++policy_checks; };
-    s.query_in_use = [this](const std::string& path) {
+    s.query_in_use = [this](const std::string& path) -> Result<bool> {
       probed_paths.push_back(path);
+      if (!next_in_use.empty()) {
+        Result<bool> answer = next_in_use.front();
+        next_in_use.pop_front();
+        return answer;
+      }
       return in_use;
     };
     s.start_installation = [this](InstallationInputs inputs) {
@@ -76,6 +82,8 @@ class FakeUiServices {
   // Answers.
   EnvironmentCheck check;
   Result<bool> in_use = false;
+  // Answers to the next probes, one each, before `in_use` answers the rest.
+  std::deque<Result<bool>> next_in_use;
   std::optional<std::string> chosen_folder;
   std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
   std::optional<VerifiedRelease> release;

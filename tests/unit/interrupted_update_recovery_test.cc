@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 
 #include "environment/data_directory.h"
@@ -52,19 +51,6 @@ void expect_no_leftover(const InstallFixture& machine, const std::string& contex
   const LauncherLayout launcher = launcher_layout(machine.install_dir());
   EXPECT_FALSE(path_exists(launcher.backup)) << context;
   EXPECT_FALSE(path_exists(launcher.part)) << context;
-}
-
-// Every mutation kind the platform layer reports, for "nothing changed".
-size_t mutation_count(const ScopedMutationRecorder& recorder) {
-  constexpr std::array kinds = {
-      Mutation::kCreateDirectory, Mutation::kCreateFile, Mutation::kWrite,
-      Mutation::kFlush,           Mutation::kRename,     Mutation::kRemoveFile,
-      Mutation::kRemoveDirectory, Mutation::kCopyFile,   Mutation::kSetAttributes};
-  size_t count = 0;
-  for (const Mutation kind : kinds) {
-    count += recorder.paths(kind).size();
-  }
-  return count;
 }
 
 #ifndef _WIN32
@@ -167,7 +153,8 @@ TEST(InterruptedUpdateRecoveryTest, HealthyInstallationIsNotTouched) {
     ASSERT_TRUE(outcome.status.has_value()) << outcome.status.error();
     EXPECT_TRUE(outcome.actions.empty());
     EXPECT_EQ(outcome.version, updated ? "1.10.0" : "1.0.0");
-    EXPECT_EQ(mutation_count(recorder), 0u) << "updated " << updated;
+    // Every kind counts: an access list put right is a change too.
+    EXPECT_EQ(recorder.count(), 0u) << "updated " << updated;
     EXPECT_EQ(machine.names(), before);
   }
 }

@@ -1,6 +1,7 @@
 #ifndef VELMO_TESTS_UNIT_MUTATION_RECORDER_H_
 #define VELMO_TESTS_UNIT_MUTATION_RECORDER_H_
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ class ScopedMutationRecorder {
   void before(Mutation kind, std::string path, std::function<void()> action) {
     actions_.push_back({kind, std::move(path), std::move(action)});
   }
+
+  // How many changes of any kind were recorded: a kind added to Mutation
+  // later is counted without a list of kinds to extend.
+  size_t count() const { return changes_.size(); }
 
   // The paths of the recorded changes of one kind, in order.
   std::vector<std::string> paths(Mutation kind) const {

@@ -4,6 +4,7 @@
 
 #include "fake_ui_services.h"
 #include "screen/screen_actions.h"
+#include "screen/start_action.h"
 #include "ui_test_state.h"
 
 namespace velmo {
@@ -145,14 +146,17 @@ TEST_F(UiTickTest, RepaintAnswer) {
   }
 }
 
+// The wait as the product enters it: the start action of an update found
+// the workbench running (auto_continue is then always on).
 class WaitingForExitTest : public UiTickTest {
  protected:
   WaitingForExitTest() {
-    state_ = test::checked_state(Screen::WaitingForExit, 1);
-    state_.is_update = true;
-    state_.current_component = Component::Workbench;
-    state_.exit_poll_ticks = 0;
+    state_ = test::checked_state(Screen::Ready, 1);
     fake_.in_use = true;
+    EXPECT_TRUE(start_action(state_, fake_.services()));
+    EXPECT_EQ(state_.screen, Screen::WaitingForExit);
+    EXPECT_TRUE(state_.auto_continue);
+    fake_.probed_paths.clear();
   }
 };
 
@@ -172,7 +176,6 @@ TEST_F(WaitingForExitTest, ProbesEvery22Ticks) {
 }
 
 TEST_F(WaitingForExitTest, ExitSeenContinuesTheUpdateWithoutAClick) {
-  state_.auto_continue = true;
   tick_times(21);
   fake_.in_use = false;
   EXPECT_TRUE(tick_once());
@@ -185,15 +188,47 @@ TEST_F(WaitingForExitTest, ExitSeenContinuesTheUpdateWithoutAClick) {
   EXPECT_FALSE(state_.auto_continue);
 }
 
-TEST_F(WaitingForExitTest, ExitSeenWithoutAutoContinueIsReady) {
-  state_.auto_continue = false;
-  fake_.in_use = false;
-  EXPECT_TRUE(tick_times(22));
-  EXPECT_EQ(state_.screen, Screen::Ready);
-  EXPECT_EQ(state_.message, "已检测到工作台退出，正在自动继续更新。");
-  EXPECT_EQ(state_.intro_tick, 1u);
-  EXPECT_TRUE(fake_.installations.empty());
+// Once the exit is seen the start action runs and probes again; what it
+// finds decides the next screen. The title animation never starts over it.
+struct ExitSeenCase {
+  const char* name;
+  Result<bool> second_probe;
+  Screen screen;
+  const char* message;
+  bool auto_continue;
+  bool installation_started;
+};
+
+const ExitSeenCase kExitSeenCases[] = {
+    {"StillGoneDownloads", false, Screen::Downloading, "正在准备下载 VelmoQen工作台 v2.3.4。",
+     false, true},
+    {"RunningAgainWaitsAgain", true, Screen::WaitingForExit,
+     "正在等待旧工作台正常退出；退出后将自动继续更新。", true, false},
+    {"SecondProbeFailureFails", fail("查询占用进程失败，错误码 5。"), Screen::Failed,
+     "查询占用进程失败，错误码 5。", true, false},
+};
+
+class ExitSeenTest : public WaitingForExitTest, public testing::WithParamInterface<ExitSeenCase> {};
+
+TEST_P(ExitSeenTest, StartActionDecides) {
+  const ExitSeenCase& c = GetParam();
+  fake_.next_in_use = {false, c.second_probe};
+  EXPECT_FALSE(tick_times(21));
+  EXPECT_TRUE(tick_once());
+  EXPECT_EQ(fake_.probed_paths.size(), 2u);
+  EXPECT_EQ(state_.screen, c.screen);
+  EXPECT_EQ(state_.message, c.message);
+  // A wait entered again counts its ticks from the start.
+  EXPECT_EQ(state_.exit_poll_ticks, 0u);
+  EXPECT_EQ(state_.intro_tick, kIntroIdle);
+  EXPECT_EQ(state_.auto_continue, c.auto_continue);
+  EXPECT_EQ(fake_.installations.size(), c.installation_started ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table,
+                         ExitSeenTest,
+                         testing::ValuesIn(kExitSeenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaitingForExitTest, ProbeFailureFails) {
   fake_.in_use = fail("查询占用进程失败，错误码 5。");
@@ -213,7 +248,6 @@ TEST_F(WaitingForExitTest, NoInstallDirFailsTheProbe) {
 // A re-check from WaitingForExit keeps auto_continue, so the end of that check
 // starts the update again by itself.
 TEST_F(WaitingForExitTest, RecheckKeepsAutoContinue) {
-  state_.auto_continue = true;
   fake_.check.report = *state_.report;
   fake_.check.workbench_status = InstalledStatus::kOutdated;
   fake_.in_use = false;
