@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "network/release_store.h"
-
 namespace velmo {
 
-WorkerEvent WorkerEvent::policy_ready() {
-  return {WorkerEventTag::PolicyReady};
+WorkerEvent WorkerEvent::policy_ready(VerifiedRelease release) {
+  WorkerEvent event{WorkerEventTag::PolicyReady};
+  event.release = std::move(release);
+  return event;
 }
 
 WorkerEvent WorkerEvent::policy_failed(std::string message) {
@@ -107,14 +107,6 @@ std::string component_short_label(Component component,
       break;
   }
   return "安装组件";
-}
-
-std::string component_short_label(Component component) {
-  std::optional<std::string> version;
-  if (auto release = load_release(); release) {
-    version = release->latest_version;
-  }
-  return component_short_label(component, version);
 }
 
 }  // namespace velmo

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "network/verified_release.h"
+
 namespace velmo {
 
 // The things the assistant installs, in display order. Values outside the
@@ -39,8 +41,10 @@ struct WorkerEvent {
   Component component = Component::General;
   uint32_t percent = 0;
   std::string message;
+  // PolicyReady: the release the accepted policy offers.
+  std::optional<VerifiedRelease> release;
 
-  static WorkerEvent policy_ready();
+  static WorkerEvent policy_ready(VerifiedRelease release);
   static WorkerEvent policy_failed(std::string message);
   static WorkerEvent progress(Component component, uint32_t percent, std::string message);
   static WorkerEvent installing(Component component, std::string message);
@@ -63,9 +67,6 @@ const char* worker_event_name(WorkerEventTag tag);
 // known yet.
 std::string component_short_label(Component component,
                                   const std::optional<std::string>& latest_version);
-
-// The same, reading the latest version from the process's release store.
-std::string component_short_label(Component component);
 
 }  // namespace velmo
 

@@ -9,17 +9,13 @@
 
 namespace velmo {
 
-void run_policy_worker(EventSender sender, const PolicyFetcher& fetch, ReleaseStore& store) {
+void run_policy_worker(EventSender sender, const PolicyFetcher& fetch) {
   Result<VerifiedRelease> release = fetch();
   if (!release) {
     sender.send(WorkerEvent::policy_failed(std::move(release.error())));
     return;
   }
-  if (Status stored = store.store(std::move(*release)); !stored) {
-    sender.send(WorkerEvent::policy_failed(std::move(stored.error())));
-    return;
-  }
-  sender.send(WorkerEvent::policy_ready());
+  sender.send(WorkerEvent::policy_ready(std::move(*release)));
 }
 
 void run_installation_worker(InstallationInputs inputs,
@@ -37,7 +33,7 @@ void start_policy_worker(ReceiverSlot& slot, PolicyFetcher fetch) {
   ProgressChannel channel = open_progress_queue();
   slot.park(std::move(channel.receiver));
   std::thread([sender = std::move(channel.sender), fetch = std::move(fetch)]() mutable {
-    run_policy_worker(std::move(sender), fetch, release_store());
+    run_policy_worker(std::move(sender), fetch);
   }).detach();
 }
 

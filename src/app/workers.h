@@ -7,7 +7,7 @@
 #include "app/installation_pipeline.h"
 #include "app/progress_queue.h"
 #include "app/receiver_slot.h"
-#include "network/release_store.h"
+#include "network/verified_release.h"
 
 namespace velmo {
 
@@ -16,9 +16,9 @@ using InstallationRunner = std::function<Status(const InstallationInputs&, const
 
 // Thread bodies, callable directly so tests can run them synchronously.
 
-// Fetches and validates the policy, stores the release, then sends exactly one
-// event: PolicyReady, or PolicyFailed with the message.
-void run_policy_worker(EventSender sender, const PolicyFetcher& fetch, ReleaseStore& store);
+// Fetches and validates the policy, then sends exactly one event:
+// PolicyReady with the release, or PolicyFailed with the message.
+void run_policy_worker(EventSender sender, const PolicyFetcher& fetch);
 
 // Runs the installation; a failure becomes InstallFailed with its message
 // (success has already sent InstallCompleted from inside the run).

@@ -117,12 +117,4 @@ Result<InstallSource> prepare_install_source(const std::string& installer_path,
   return install_source;
 }
 
-Result<InstallSource> prepare_install_source(const std::string& installer_path) {
-  const Result<VerifiedRelease> release = load_release();
-  if (!release) {
-    return fail(release.error());
-  }
-  return prepare_install_source(installer_path, *release);
-}
-
 }  // namespace velmo

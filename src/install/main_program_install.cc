@@ -335,12 +335,9 @@ Status remove_plain_file_keep_other(const std::string& path, std::string_view la
 
 Status apply_verified_installer(const std::string& installer_path,
                                 const std::string& install_dir,
+                                const VerifiedRelease& release,
                                 const InstallServices& services) {
-  const Result<VerifiedRelease> release = load_release();
-  if (!release) {
-    return fail(release.error());
-  }
-  const Result<InstallSource> source = prepare_install_source(installer_path, *release);
+  const Result<InstallSource> source = prepare_install_source(installer_path, release);
   if (!source) {
     return fail(source.error());
   }
@@ -369,7 +366,7 @@ Status apply_verified_installer(const std::string& installer_path,
   if (!library_backup) {
     return fail(library_backup.error());
   }
-  const Status installed = install_main_program(*source, paths, release->latest_version, services);
+  const Status installed = install_main_program(*source, paths, release.latest_version, services);
   if (!installed) {
     const Status program_restored = restore_main_program(*program_backup);
     const Status library_restored = restore_command_library(*library_backup);

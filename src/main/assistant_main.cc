@@ -127,7 +127,7 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
     if (dir) {
       context.services.recover_interrupted_update(*dir);
     }
-    apply_environment_check(context.state, context.services.check_environment(dir));
+    apply_environment_check(context.state, context.services.check_environment(dir, std::nullopt));
   }
 
   if (!register_window_class(instance)) {

@@ -33,7 +33,8 @@ void recheck(UiState& state, const UiServices& services) {
   state.progress = 4;
   state.message.reset();
   state.intro_tick = kIntroIdle;
-  apply_environment_check(state, services.check_environment(state.install_dir_path()));
+  apply_environment_check(state,
+                          services.check_environment(state.install_dir_path(), state.release));
   services.start_policy_check();
   // The earlier answer stops counting at once.
   state.policy_ready = false;
@@ -45,7 +46,7 @@ void choose_directory(UiState& state, const UiServices& services) {
     return;
   }
   state.install_dir = InstallDir{*chosen, true};
-  apply_environment_check(state, services.check_environment(*chosen));
+  apply_environment_check(state, services.check_environment(*chosen, state.release));
   state.screen = Screen::Ready;
   state.progress = 100;
   state.message.reset();

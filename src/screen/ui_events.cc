@@ -57,7 +57,9 @@ AfterEvents apply_one(UiState& state, WorkerEvent& event, const UiServices& serv
   switch (event.tag) {
     case WorkerEventTag::PolicyReady:
       state.policy_ready = true;
-      apply_environment_check(state, services.check_environment(state.install_dir_path()));
+      state.release = std::move(event.release);
+      apply_environment_check(state,
+                              services.check_environment(state.install_dir_path(), state.release));
       state.message.reset();
       break;
     case WorkerEventTag::PolicyFailed:

@@ -11,7 +11,7 @@
 #include "app/installation_pipeline.h"
 #include "environment/environment_report.h"
 #include "launcher/startup_launcher.h"
-#include "network/release_store.h"
+#include "network/verified_release.h"
 #include "platform/os_error.h"
 #include "platform/result.h"
 
@@ -25,8 +25,11 @@ struct UiServices {
   // that can be proven and nothing runs the workbench (blocking, before the
   // first check).
   std::function<void(const std::string& install_dir)> recover_interrupted_update;
-  // Blocking check of the computer for the install directory (when known).
-  std::function<EnvironmentCheck(const std::optional<std::string>& install_dir)> check_environment;
+  // Blocking check of the computer for the install directory (when known)
+  // against the accepted release (when there is one).
+  std::function<EnvironmentCheck(const std::optional<std::string>& install_dir,
+                                 const std::optional<VerifiedRelease>& release)>
+      check_environment;
   // Starts a policy fetch whose events reach the window's receiver slot.
   std::function<void()> start_policy_check;
   // Whether some process holds the workbench program at this path.
@@ -38,8 +41,6 @@ struct UiServices {
   std::function<std::optional<std::string>()> choose_folder;
   // Monotonic time for the installer step's elapsed time.
   std::function<std::chrono::steady_clock::time_point()> now;
-  // The release of the accepted policy: target version and download size.
-  std::function<Result<VerifiedRelease>()> load_release;
 
   // Opening the workbench: whether the directory holds a complete
   // installation, making sure the launcher and shortcut exist (the

@@ -9,6 +9,7 @@
 
 #include "app/worker_event.h"
 #include "environment/environment_report.h"
+#include "network/verified_release.h"
 
 namespace velmo {
 
@@ -51,6 +52,10 @@ struct UiState {
   uint32_t install_sweep = 0;
   uint32_t exit_poll_ticks = 0;
   std::optional<EnvironmentReport> report;
+  // The release of the last accepted policy: the target version and
+  // download size, what checks rate against and what an installation gets.
+  // A new check keeps it until its own policy arrives.
+  std::optional<VerifiedRelease> release;
 
   std::optional<std::string> install_dir_path() const {
     return install_dir ? std::optional<std::string>(install_dir->path) : std::nullopt;

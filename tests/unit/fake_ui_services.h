@@ -32,8 +32,10 @@ class FakeUiServices {
     s.recover_interrupted_update = [this](const std::string& dir) {
       recovered_dirs.push_back(dir);
     };
-    s.check_environment = [this](const std::optional<std::string>& dir) {
+    s.check_environment = [this](const std::optional<std::string>& dir,
+                                 const std::optional<VerifiedRelease>& release) {
       checked_dirs.push_back(dir);
+      checked_releases.push_back(release);
       return check;
     };
     s.start_policy_check = [this] { ++policy_checks; };
@@ -49,12 +51,6 @@ class FakeUiServices {
       return chosen_folder;
     };
     s.now = [this] { return now; };
-    s.load_release = [this]() -> Result<VerifiedRelease> {
-      if (!release) {
-        return fail("尚未取得正式版本策略，请重新检测。");
-      }
-      return *release;
-    };
     s.is_installed = [this](const std::string& dir) {
       installed_checks.push_back(dir);
       return installed;
@@ -78,7 +74,6 @@ class FakeUiServices {
   Result<bool> in_use = false;
   std::optional<std::string> chosen_folder;
   std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
-  std::optional<VerifiedRelease> release;
   bool installed = true;
   Result<std::string> launcher = std::string("D:\\IDE\\运行组件\\VelmoQen工作台启动器.exe");
   OsStatus start_result;
@@ -87,6 +82,7 @@ class FakeUiServices {
   // Calls.
   std::vector<std::string> recovered_dirs;
   std::vector<std::optional<std::string>> checked_dirs;
+  std::vector<std::optional<VerifiedRelease>> checked_releases;
   int policy_checks = 0;
   std::vector<std::string> probed_paths;
   std::vector<InstallationInputs> installations;

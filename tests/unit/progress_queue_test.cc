@@ -70,7 +70,7 @@ TEST(ReceiverSlotTest, ReplacedReceiverDropsEarlierRunsEvents) {
   ReceiverSlot slot;
   ProgressChannel first = open_progress_queue();
   slot.park(std::move(first.receiver));
-  first.sender.send(WorkerEvent::policy_ready());
+  first.sender.send(WorkerEvent::policy_ready({}));
 
   ProgressChannel second = open_progress_queue();
   slot.park(std::move(second.receiver));
@@ -103,7 +103,7 @@ TEST(ReceiverSlotTest, DropClosesTheQueue) {
   slot.drop();
   EXPECT_FALSE(slot.has_receiver());
   EXPECT_FALSE(channel.sender.receiver_alive());
-  channel.sender.send(WorkerEvent::policy_ready());
+  channel.sender.send(WorkerEvent::policy_ready({}));
   EXPECT_TRUE(slot.take_waiting().empty());
 }
 

@@ -11,8 +11,6 @@ namespace {
 
 class StartActionTest : public testing::Test {
  protected:
-  StartActionTest() { fake_.release = test::test_release(); }
-
   bool start() { return start_action(state_, fake_.services()); }
 
   test::FakeUiServices fake_;
@@ -62,6 +60,7 @@ TEST_F(StartActionTest, MissingRuntimeIsDownloadedFirst) {
   EXPECT_EQ(fake_.installations[0].install_dir, test::kTestInstallDir);
   EXPECT_FALSE(fake_.installations[0].webview2_present);
   EXPECT_FALSE(fake_.installations[0].workbench_current);
+  EXPECT_EQ(fake_.installations[0].release, test::test_release());
 }
 
 TEST_F(StartActionTest, UpdateOfAnIdleWorkbenchStarts) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_ui_services.h"
+#include "ui_test_state.h"
 
 namespace velmo {
 namespace {
@@ -77,11 +78,13 @@ TEST_F(UiEventsTest, PolicyReadyRunsTheEnvironmentCheckAgain) {
   state_.install_dir = InstallDir{"D:\\IDE", false};
   state_.message = "old";
   EventSender sender = park();
-  sender.send(WorkerEvent::policy_ready());
+  sender.send(WorkerEvent::policy_ready(test::test_release()));
   drain();
   EXPECT_TRUE(state_.policy_ready);
+  EXPECT_EQ(state_.release, test::test_release());
   ASSERT_EQ(fake_.checked_dirs.size(), 1u);
   EXPECT_EQ(fake_.checked_dirs[0], "D:\\IDE");
+  EXPECT_EQ(fake_.checked_releases[0], test::test_release());
   EXPECT_EQ(state_.workbench_state, 1);
   EXPECT_TRUE(state_.report.has_value());
   EXPECT_FALSE(state_.message.has_value());

@@ -13,8 +13,6 @@ constexpr char kWorkbenchExe[] = "D:\\IDE\\VelmoQen工作台.exe";
 
 class UiTickTest : public testing::Test {
  protected:
-  UiTickTest() { fake_.release = test::test_release(); }
-
   bool tick_once() { return tick(state_, fake_.services(), false); }
 
   // Ticks `count` times; true when any of them asked for a repaint.

@@ -15,29 +15,25 @@ namespace {
 const VerifiedRelease kRelease{"1.4.0", "https://localhost/v1/downloads/x.package",
                                std::string(64, 'A'), 1234};
 
-TEST(PolicyWorkerTest, SuccessStoresReleaseThenSendsPolicyReady) {
-  ReleaseStore store;
+TEST(PolicyWorkerTest, SuccessSendsPolicyReadyWithTheRelease) {
   ProgressChannel channel = open_progress_queue();
-  run_policy_worker(
-      channel.sender, [] { return Result<VerifiedRelease>(kRelease); }, store);
+  run_policy_worker(channel.sender, [] { return Result<VerifiedRelease>(kRelease); });
   auto event = channel.receiver.try_receive();
   ASSERT_TRUE(event.has_value());
   EXPECT_EQ(event->tag, WorkerEventTag::PolicyReady);
+  EXPECT_EQ(event->release, kRelease);
   EXPECT_FALSE(channel.receiver.try_receive().has_value());
-  EXPECT_EQ(store.load().value(), kRelease);
 }
 
-TEST(PolicyWorkerTest, FailureSendsPolicyFailedAndStoresNothing) {
-  ReleaseStore store;
+TEST(PolicyWorkerTest, FailureSendsPolicyFailedWithoutARelease) {
   ProgressChannel channel = open_progress_queue();
-  run_policy_worker(
-      channel.sender, [] { return Result<VerifiedRelease>(fail("连接正式更新服务失败：x")); },
-      store);
+  run_policy_worker(channel.sender,
+                    [] { return Result<VerifiedRelease>(fail("连接正式更新服务失败：x")); });
   auto event = channel.receiver.try_receive();
   ASSERT_TRUE(event.has_value());
   EXPECT_EQ(event->tag, WorkerEventTag::PolicyFailed);
   EXPECT_EQ(event->message, "连接正式更新服务失败：x");
-  EXPECT_FALSE(store.load().has_value());
+  EXPECT_FALSE(event->release.has_value());
 }
 
 TEST(InstallationWorkerTest, FailureBecomesInstallFailed) {
