@@ -26,15 +26,21 @@ void run_installation_worker(InstallationInputs inputs,
   }
 }
 
+void start_worker(ReceiverSlot& slot, std::function<void(EventSender sender)> body) {
+  ProgressChannel channel = open_progress_queue();
+  slot.park(std::move(channel.receiver));
+  std::thread([sender = std::move(channel.sender), body = std::move(body)]() mutable {
+    body(std::move(sender));
+  }).detach();
+}
+
 void start_policy_worker(ReceiverSlot& slot, PolicyFetcher fetch) {
   if (!fetch) {
     fetch = fetch_bootstrap_policy;
   }
-  ProgressChannel channel = open_progress_queue();
-  slot.park(std::move(channel.receiver));
-  std::thread([sender = std::move(channel.sender), fetch = std::move(fetch)]() mutable {
+  start_worker(slot, [fetch = std::move(fetch)](EventSender sender) {
     run_policy_worker(std::move(sender), fetch);
-  }).detach();
+  });
 }
 
 void start_installation_run(InstallationInputs inputs, ReceiverSlot& slot, InstallationRunner run) {
@@ -43,18 +49,15 @@ void start_installation_run(InstallationInputs inputs, ReceiverSlot& slot, Insta
       return run_installation(run_inputs, sender);
     };
   }
-  ProgressChannel channel = open_progress_queue();
-  slot.park(std::move(channel.receiver));
-  std::thread([inputs = std::move(inputs), sender = std::move(channel.sender),
-               run = std::move(run)]() mutable {
-    run_installation_worker(std::move(inputs), std::move(sender), run);
-  }).detach();
+  start_worker(slot, [inputs = std::move(inputs), run = std::move(run)](EventSender sender) {
+    run_installation_worker(inputs, std::move(sender), run);
+  });
 }
 
-void start_launch(std::string install_dir, EventSender sender) {
-  std::thread([install_dir = std::move(install_dir), sender = std::move(sender)]() mutable {
-    run_launch_worker(std::move(install_dir), std::move(sender));
-  }).detach();
+void start_launch(std::string install_dir, ReceiverSlot& slot) {
+  start_worker(slot, [install_dir = std::move(install_dir)](EventSender sender) {
+    run_launch_worker(install_dir, std::move(sender));
+  });
 }
 
 }  // namespace velmo

@@ -26,15 +26,18 @@ void run_installation_worker(InstallationInputs inputs,
                              EventSender sender,
                              const InstallationRunner& run);
 
-// Starters used by the window thread. Each opens a fresh queue, parks its
-// receiving end in `slot` (closing the previous run's) and starts a detached
-// worker thread that nobody joins.
+// Starters used by the window thread, all through start_worker.
+
+// Opens a fresh queue, parks its receiving end in `slot` (closing the
+// previous run's) and runs `body` with the sending end on a detached thread
+// that nobody joins.
+void start_worker(ReceiverSlot& slot, std::function<void(EventSender sender)> body);
 
 void start_policy_worker(ReceiverSlot& slot, PolicyFetcher fetch = nullptr);
 void start_installation_run(InstallationInputs inputs,
                             ReceiverSlot& slot,
                             InstallationRunner run = nullptr);
-void start_launch(std::string install_dir, EventSender sender);
+void start_launch(std::string install_dir, ReceiverSlot& slot);
 
 }  // namespace velmo
 

@@ -68,6 +68,9 @@ UiServices default_ui_services(LauncherSource launcher_source) {
               pipeline_services(install_services_with_assistant(launcher_source)));
         });
   };
+  services.start_launch = [](std::string install_dir) {
+    start_launch(std::move(install_dir), receiver_slot());
+  };
   services.choose_folder = [] { return std::optional<std::string>(); };
   services.now = [] { return std::chrono::steady_clock::now(); };
   services.is_installed = [](const std::string& install_dir) { return is_installed(install_dir); };

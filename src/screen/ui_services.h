@@ -19,7 +19,9 @@ namespace velmo {
 
 // Everything the screen logic asks of the world outside its record. The real
 // program uses default_ui_services(); tests pass fakes, so every screen can be
-// driven without a window, a worker thread or a network.
+// driven without a window, a worker thread or a network. Every worker the
+// window listens to is started here; its events reach the window's receiver
+// slot.
 struct UiServices {
   // Puts back what an interrupted update left in the install directory, when
   // that can be proven and nothing runs the workbench (blocking, before the
@@ -30,12 +32,15 @@ struct UiServices {
   std::function<EnvironmentCheck(const std::optional<std::string>& install_dir,
                                  const std::optional<VerifiedRelease>& release)>
       check_environment;
-  // Starts a policy fetch whose events reach the window's receiver slot.
+  // Starts a policy fetch.
   std::function<void()> start_policy_check;
   // Whether some process holds the workbench program at this path.
   std::function<Result<bool>(const std::string& executable_path)> query_in_use;
   // Starts the installation worker with a copy of its inputs.
   std::function<void(InstallationInputs inputs)> start_installation;
+  // Starts the launch of the workbench installed in the directory (the
+  // startup window's one worker).
+  std::function<void(std::string install_dir)> start_launch;
   // The folder dialog: the chosen directory, or nothing when cancelled. Only
   // the window can show it, so the window supplies it.
   std::function<std::optional<std::string>()> choose_folder;

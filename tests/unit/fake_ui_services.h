@@ -46,6 +46,7 @@ class FakeUiServices {
     s.start_installation = [this](InstallationInputs inputs) {
       installations.push_back(std::move(inputs));
     };
+    s.start_launch = [this](std::string dir) { launches.push_back(std::move(dir)); };
     s.choose_folder = [this] {
       ++dialogs;
       return chosen_folder;
@@ -86,6 +87,7 @@ class FakeUiServices {
   int policy_checks = 0;
   std::vector<std::string> probed_paths;
   std::vector<InstallationInputs> installations;
+  std::vector<std::string> launches;
   int dialogs = 0;
   std::vector<std::string> installed_checks;
   std::vector<std::string> launcher_installs;

@@ -7,8 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "screen/policy_check.h"
-
 namespace velmo {
 namespace {
 
@@ -94,17 +92,14 @@ std::vector<WorkerEvent> wait_for_events(ReceiverSlot& slot, size_t count) {
   return events;
 }
 
-TEST(StartPolicyCheckTest, RecheckDiscardsTheEarlierRunsAnswer) {
+TEST(StartPolicyWorkerTest, RecheckDiscardsTheEarlierRunsAnswer) {
   auto gate = std::make_shared<Gate>();
   ReceiverSlot slot;
-  UiState state;
-  state.policy_ready = true;
-  start_policy_check(state, slot, [gate] {
+  start_policy_worker(slot, [gate] {
     gate->wait();
     return Result<VerifiedRelease>(fail("earlier run"));
   });
-  EXPECT_FALSE(state.policy_ready);
-  start_policy_check(state, slot, [] { return Result<VerifiedRelease>(fail("later run")); });
+  start_policy_worker(slot, [] { return Result<VerifiedRelease>(fail("later run")); });
 
   const std::vector<WorkerEvent> first = wait_for_events(slot, 1);
   gate->open();
