@@ -26,12 +26,20 @@ void run_installation_worker(InstallationInputs inputs,
   }
 }
 
+namespace {
+
+void run_detached(EventSender sender, std::function<void(EventSender sender)> body) {
+  std::thread([sender = std::move(sender), body = std::move(body)]() mutable {
+    body(std::move(sender));
+  }).detach();
+}
+
+}  // namespace
+
 void start_worker(ReceiverSlot& slot, std::function<void(EventSender sender)> body) {
   ProgressChannel channel = open_progress_queue();
   slot.park(std::move(channel.receiver));
-  std::thread([sender = std::move(channel.sender), body = std::move(body)]() mutable {
-    body(std::move(sender));
-  }).detach();
+  run_detached(std::move(channel.sender), std::move(body));
 }
 
 void start_policy_worker(ReceiverSlot& slot, PolicyFetcher fetch) {
@@ -58,6 +66,13 @@ void start_launch(std::string install_dir, ReceiverSlot& slot) {
   start_worker(slot, [install_dir = std::move(install_dir)](EventSender sender) {
     run_launch_worker(install_dir, std::move(sender));
   });
+}
+
+void start_window_step(ReceiverSlot& slot, std::function<WorkerEvent()> step) {
+  ProgressChannel channel = open_progress_queue();
+  slot.park_step(std::move(channel.receiver));
+  run_detached(std::move(channel.sender),
+               [step = std::move(step)](EventSender sender) { sender.send(step()); });
 }
 
 }  // namespace velmo

@@ -39,6 +39,11 @@ void start_installation_run(InstallationInputs inputs,
                             InstallationRunner run = nullptr);
 void start_launch(std::string install_dir, ReceiverSlot& slot);
 
+// Runs `step` on a detached thread; the one event it returns reaches `slot`
+// as the result of the step the window waits for (replacing any earlier
+// step's queue).
+void start_window_step(ReceiverSlot& slot, std::function<WorkerEvent()> step);
+
 }  // namespace velmo
 
 #endif  // VELMO_APP_WORKERS_H_

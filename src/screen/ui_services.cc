@@ -71,6 +71,9 @@ UiServices default_ui_services(LauncherSource launcher_source) {
   services.start_launch = [](std::string install_dir) {
     start_launch(std::move(install_dir), receiver_slot());
   };
+  services.start_step = [](std::function<WorkerEvent()> step) {
+    start_window_step(receiver_slot(), std::move(step));
+  };
   services.choose_folder = [] { return std::optional<std::string>(); };
   services.now = [] { return std::chrono::steady_clock::now(); };
   services.is_installed = [](const std::string& install_dir) { return is_installed(install_dir); };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/installation_pipeline.h"
+#include "app/worker_event.h"
 #include "environment/environment_report.h"
 #include "launcher/startup_launcher.h"
 #include "network/verified_release.h"
@@ -28,7 +29,8 @@ struct UiServices {
   // first check).
   std::function<void(const std::string& install_dir)> recover_interrupted_update;
   // Blocking check of the computer for the install directory (when known)
-  // against the accepted release (when there is one).
+  // against the accepted release (when there is one): before the window
+  // exists, and inside a step.
   std::function<EnvironmentCheck(const std::optional<std::string>& install_dir,
                                  const std::optional<VerifiedRelease>& release)>
       check_environment;
@@ -41,6 +43,9 @@ struct UiServices {
   // Starts the launch of the workbench installed in the directory (the
   // startup window's one worker).
   std::function<void(std::string install_dir)> start_launch;
+  // Runs a step of the window's own on a worker; the event it returns is the
+  // result the window waits for.
+  std::function<void(std::function<WorkerEvent()> step)> start_step;
   // The folder dialog: the chosen directory, or nothing when cancelled. Only
   // the window can show it, so the window supplies it.
   std::function<std::optional<std::string>()> choose_folder;

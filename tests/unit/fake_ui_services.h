@@ -2,6 +2,7 @@
 #define VELMO_TESTS_UNIT_FAKE_UI_SERVICES_H_
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class FakeUiServices {
       installations.push_back(std::move(inputs));
     };
     s.start_launch = [this](std::string dir) { launches.push_back(std::move(dir)); };
+    s.start_step = [this](std::function<WorkerEvent()> step) { steps.push_back(std::move(step)); };
     s.choose_folder = [this] {
       ++dialogs;
       return chosen_folder;
@@ -70,6 +72,14 @@ class FakeUiServices {
     return s;
   }
 
+  // Runs the oldest step started and not run yet, as its worker would, and
+  // returns its result.
+  WorkerEvent run_step() {
+    std::function<WorkerEvent()> step = std::move(steps.front());
+    steps.erase(steps.begin());
+    return step();
+  }
+
   // Answers.
   EnvironmentCheck check;
   Result<bool> in_use = false;
@@ -88,6 +98,8 @@ class FakeUiServices {
   std::vector<std::string> probed_paths;
   std::vector<InstallationInputs> installations;
   std::vector<std::string> launches;
+  // Steps started and not run yet, oldest first.
+  std::vector<std::function<WorkerEvent()>> steps;
   int dialogs = 0;
   std::vector<std::string> installed_checks;
   std::vector<std::string> launcher_installs;

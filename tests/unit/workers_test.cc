@@ -130,5 +130,26 @@ TEST(StartInstallationRunTest, RunsOnAWorkerThreadWithACopyOfTheInputs) {
   EXPECT_EQ(events[0].message, "E:\\工作台 webview2");
 }
 
+TEST(StartWindowStepTest, RunsOnAWorkerThreadAndAnswersAsTheStep) {
+  ReceiverSlot slot;
+  ProgressChannel run = open_progress_queue();
+  slot.park(std::move(run.receiver));
+  const std::thread::id window_thread = std::this_thread::get_id();
+  start_window_step(slot, [window_thread] {
+    return std::this_thread::get_id() == window_thread
+               ? WorkerEvent::workbench_open_failed("ran on the window thread")
+               : WorkerEvent::workbench_opened();
+  });
+  std::vector<WorkerEvent> events;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (events.empty() && std::chrono::steady_clock::now() < deadline) {
+    events = slot.take_step_results();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].tag, WorkerEventTag::WorkbenchOpened);
+  EXPECT_TRUE(run.sender.receiver_alive()) << "the run's queue stays";
+}
+
 }  // namespace
 }  // namespace velmo

@@ -25,7 +25,7 @@ bool carries_component(WorkerEventTag tag) {
 bool carries_message(WorkerEventTag tag) {
   return tag == WorkerEventTag::PolicyFailed || tag == WorkerEventTag::Progress ||
          tag == WorkerEventTag::Installing || tag == WorkerEventTag::InstallFailed ||
-         tag == WorkerEventTag::LaunchFailed;
+         tag == WorkerEventTag::LaunchFailed || tag == WorkerEventTag::WorkbenchOpenFailed;
 }
 
 // The run's inputs as the window would take them from a fresh check
