@@ -54,12 +54,12 @@ Status obtain_bootstrapper(const PipelineServices& services,
   return ok();
 }
 
-Status obtain_workbench_package(const PipelineServices& services,
+Status obtain_workbench_package(const std::optional<VerifiedRelease>& release,
+                                const PipelineServices& services,
                                 const EventSink& events,
                                 DownloadedFiles& files) {
-  const Result<VerifiedRelease> release = services.load_release();
   if (!release) {
-    return fail(release.error());
+    return fail(kNoReleaseYet);
   }
   const DownloadItem item{workbench_installer_file_name(release->latest_version),
                           release->download_url, release->sha256, release->installer_bytes};
@@ -82,13 +82,14 @@ Status obtain_workbench_package(const PipelineServices& services,
 // Obtains every file of the work list, verified, before anything is
 // installed, so a failed download never leaves a half-installed machine.
 Status obtain_files(const std::vector<Component>& list,
+                    const InstallationInputs& inputs,
                     const PipelineServices& services,
                     const EventSink& events,
                     DownloadedFiles& files) {
   for (const Component component : list) {
     const Status obtained = component == Component::WebView2Runtime
                                 ? obtain_bootstrapper(services, events, files)
-                                : obtain_workbench_package(services, events, files);
+                                : obtain_workbench_package(inputs.release, services, events, files);
     if (!obtained) {
       return obtained;
     }
@@ -96,10 +97,14 @@ Status obtain_files(const std::vector<Component>& list,
   return ok();
 }
 
-Result<std::string> take_file(DownloadedFiles& files, Component component) {
+Result<std::string> take_file(DownloadedFiles& files,
+                              Component component,
+                              const InstallationInputs& inputs) {
   const auto found = files.find(component);
   if (found == files.end()) {
-    return fail(component_short_label(component) + " 下载结果丢失，已停止安装。");
+    const std::optional<std::string> version =
+        inputs.release ? std::optional<std::string>(inputs.release->latest_version) : std::nullopt;
+    return fail(component_short_label(component, version) + " 下载结果丢失，已停止安装。");
   }
   std::string path = std::move(found->second);
   files.erase(found);
@@ -121,10 +126,11 @@ Status wait_for_runtime(const PipelineServices& services) {
   }
 }
 
-Status install_runtime(const PipelineServices& services,
+Status install_runtime(const InstallationInputs& inputs,
+                       const PipelineServices& services,
                        const EventSink& events,
                        DownloadedFiles& files) {
-  const Result<std::string> bootstrapper = take_file(files, Component::WebView2Runtime);
+  const Result<std::string> bootstrapper = take_file(files, Component::WebView2Runtime, inputs);
   if (!bootstrapper) {
     return fail(bootstrapper.error());
   }
@@ -143,7 +149,10 @@ Status install_workbench(const InstallationInputs& inputs,
                          const PipelineServices& services,
                          const EventSink& events,
                          DownloadedFiles& files) {
-  const Result<std::string> package = take_file(files, Component::Workbench);
+  if (!inputs.release) {
+    return fail(kNoReleaseYet);
+  }
+  const Result<std::string> package = take_file(files, Component::Workbench, inputs);
   if (!package) {
     return fail(package.error());
   }
@@ -154,7 +163,9 @@ Status install_workbench(const InstallationInputs& inputs,
   events.send(WorkerEvent::installing(
       Component::Workbench,
       std::string("正在") + action + "VelmoQen工作台到 " + inputs.install_dir + "。"));
-  if (auto applied = services.apply_verified_installer(*package, inputs.install_dir); !applied) {
+  if (auto applied =
+          services.apply_verified_installer(*package, inputs.install_dir, *inputs.release);
+      !applied) {
     return applied;
   }
   events.send(WorkerEvent::component_installed(Component::Workbench));
@@ -177,11 +188,11 @@ Status run_installation(const InstallationInputs& inputs,
   }
   const std::vector<Component> list = work_list(inputs);
   DownloadedFiles files;
-  if (auto obtained = obtain_files(list, services, events, files); !obtained) {
+  if (auto obtained = obtain_files(list, inputs, services, events, files); !obtained) {
     return obtained;
   }
   if (!inputs.webview2_present) {
-    if (auto installed = install_runtime(services, events, files); !installed) {
+    if (auto installed = install_runtime(inputs, services, events, files); !installed) {
       return installed;
     }
   }

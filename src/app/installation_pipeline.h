@@ -3,11 +3,12 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/event_sink.h"
 #include "network/downloader.h"
-#include "network/release_store.h"
+#include "network/verified_release.h"
 #include "platform/result.h"
 
 namespace velmo {
@@ -18,6 +19,9 @@ struct InstallationInputs {
   std::string install_dir;
   bool webview2_present = false;
   bool workbench_current = false;
+  // The release of the accepted policy; nothing when none was accepted yet,
+  // and then the workbench cannot be obtained.
+  std::optional<VerifiedRelease> release;
 };
 
 // How long the run waits for the WebView2 runtime to show up after its
@@ -45,7 +49,6 @@ struct PipelineServices {
   // Whether the directory holds an installation of ours (its install
   // manifest is accepted).
   std::function<bool(const std::string& install_dir)> is_recognised_installation;
-  std::function<Result<VerifiedRelease>()> load_release;
   // Obtains a verified file in the download directory; returns its path.
   std::function<Result<std::string>(const DownloadItem&, const DownloadProgress&)> download;
   // Writes the carried WebView2 bootstrapper out; returns its path.
@@ -55,7 +58,9 @@ struct PipelineServices {
   std::function<bool()> is_webview2_present;
   RuntimeWaitClock clock;
   std::chrono::steady_clock::duration runtime_wait_limit = kRuntimeWaitLimit;
-  std::function<Status(const std::string& package, const std::string& install_dir)>
+  std::function<Status(const std::string& package,
+                       const std::string& install_dir,
+                       const VerifiedRelease& release)>
       apply_verified_installer;
   // Installs or refreshes the startup launcher and the desktop shortcut.
   std::function<Status(const std::string& install_dir)> install_launcher;

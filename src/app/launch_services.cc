@@ -130,10 +130,9 @@ LaunchServices default_launch_services() {
     return fetch_release_within([] { return fetch_bootstrap_policy(); }, wait);
   };
   services.package_matches = is_verified_package;
-  services.store_release = store_release;
-  services.apply_verified_installer = [](const std::string& package,
-                                         const std::string& install_dir) {
-    return apply_verified_installer(package, install_dir);
+  services.apply_verified_installer = [](const std::string& package, const std::string& install_dir,
+                                         const VerifiedRelease& release) {
+    return apply_verified_installer(package, install_dir, release);
   };
   services.delete_file = [](const std::string& path) { (void)remove_file(path); };
   services.start_workbench = start_workbench;

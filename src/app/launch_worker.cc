@@ -110,7 +110,7 @@ Status apply_pending_update(const std::string& install_dir,
   }
   // The startup window must not be closed while the program is replaced.
   events.send(WorkerEvent::installing(Component::Workbench, kApplyingMessage));
-  if (services.store_release(verified) && services.apply_verified_installer(package, install_dir)) {
+  if (services.apply_verified_installer(package, install_dir, verified)) {
     services.delete_file(package);
   }
   events.send(WorkerEvent::component_installed(Component::Workbench));

@@ -11,7 +11,7 @@
 
 #include "app/event_sink.h"
 #include "app/progress_queue.h"
-#include "network/release_store.h"
+#include "network/verified_release.h"
 #include "platform/result.h"
 
 namespace velmo {
@@ -77,8 +77,10 @@ struct LaunchServices {
   // (letter case aside).
   std::function<bool(const std::string& path, uint64_t bytes, const std::string& sha256)>
       package_matches;
-  std::function<Status(VerifiedRelease release)> store_release;
-  std::function<Status(const std::string& package, const std::string& install_dir)>
+  // Installs the package, proven against the release the policy offers.
+  std::function<Status(const std::string& package,
+                       const std::string& install_dir,
+                       const VerifiedRelease& release)>
       apply_verified_installer;
   std::function<void(const std::string& path)> delete_file;
   // Starts the program with `arguments` in `working_directory`; fails with

@@ -25,15 +25,15 @@ PipelineServices pipeline_services(InstallServices install) {
   services.is_recognised_installation = [](const std::string& install_dir) {
     return read_install_manifest(install_dir).has_value();
   };
-  services.load_release = [] { return load_release(); };
   services.download = download_to_cache;
   services.write_out_bootstrapper = write_out_webview2_bootstrapper;
   services.run_bootstrapper = run_written_webview2_bootstrapper;
   services.is_webview2_present = [] { return is_webview2_present(); };
   services.clock = system_runtime_wait_clock();
   services.apply_verified_installer = [install](const std::string& package,
-                                                const std::string& install_dir) {
-    return apply_verified_installer(package, install_dir, install);
+                                                const std::string& install_dir,
+                                                const VerifiedRelease& release) {
+    return apply_verified_installer(package, install_dir, release, install);
   };
   services.install_launcher = install.install_startup_launcher;
   return services;

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "network/release_store.h"
-
 namespace velmo {
 
-WorkerEvent WorkerEvent::policy_ready() {
-  return {WorkerEventTag::PolicyReady};
+WorkerEvent WorkerEvent::policy_ready(VerifiedRelease release) {
+  WorkerEvent event{WorkerEventTag::PolicyReady};
+  event.release = std::move(release);
+  return event;
 }
 
 WorkerEvent WorkerEvent::policy_failed(std::string message) {
@@ -46,6 +46,20 @@ WorkerEvent WorkerEvent::launch_failed(std::string message) {
   return {WorkerEventTag::LaunchFailed, Component::General, 0, std::move(message)};
 }
 
+WorkerEvent WorkerEvent::environment_checked(EnvironmentCheck check) {
+  WorkerEvent event{WorkerEventTag::EnvironmentChecked};
+  event.environment = std::move(check);
+  return event;
+}
+
+WorkerEvent WorkerEvent::workbench_opened() {
+  return {WorkerEventTag::WorkbenchOpened};
+}
+
+WorkerEvent WorkerEvent::workbench_open_failed(std::string message) {
+  return {WorkerEventTag::WorkbenchOpenFailed, Component::General, 0, std::move(message)};
+}
+
 bool WorkerEvent::is_terminal() const {
   switch (tag) {
     case WorkerEventTag::PolicyFailed:
@@ -59,6 +73,9 @@ bool WorkerEvent::is_terminal() const {
     case WorkerEventTag::Installing:
     case WorkerEventTag::ComponentInstalled:
     case WorkerEventTag::ComponentDownloaded:
+    case WorkerEventTag::EnvironmentChecked:
+    case WorkerEventTag::WorkbenchOpened:
+    case WorkerEventTag::WorkbenchOpenFailed:
       return false;
   }
   return false;
@@ -86,6 +103,12 @@ const char* worker_event_name(WorkerEventTag tag) {
       return "LaunchSucceeded";
     case WorkerEventTag::LaunchFailed:
       return "LaunchFailed";
+    case WorkerEventTag::EnvironmentChecked:
+      return "EnvironmentChecked";
+    case WorkerEventTag::WorkbenchOpened:
+      return "WorkbenchOpened";
+    case WorkerEventTag::WorkbenchOpenFailed:
+      return "WorkbenchOpenFailed";
   }
   return "Unknown";
 }
@@ -107,14 +130,6 @@ std::string component_short_label(Component component,
       break;
   }
   return "安装组件";
-}
-
-std::string component_short_label(Component component) {
-  std::optional<std::string> version;
-  if (auto release = load_release(); release) {
-    version = release->latest_version;
-  }
-  return component_short_label(component, version);
 }
 
 }  // namespace velmo

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "environment/environment_report.h"
+#include "network/verified_release.h"
+
 namespace velmo {
 
 // The things the assistant installs, in display order. Values outside the
@@ -30,6 +33,9 @@ enum class WorkerEventTag : uint32_t {
   InstallFailed = 7,
   LaunchSucceeded = 8,
   LaunchFailed = 9,
+  EnvironmentChecked = 10,
+  WorkbenchOpened = 11,
+  WorkbenchOpenFailed = 12,
 };
 
 // What a worker tells the window. Moved through the progress queue; fields a
@@ -39,8 +45,12 @@ struct WorkerEvent {
   Component component = Component::General;
   uint32_t percent = 0;
   std::string message;
+  // PolicyReady: the release the accepted policy offers.
+  std::optional<VerifiedRelease> release;
+  // EnvironmentChecked: what the check found.
+  std::optional<EnvironmentCheck> environment;
 
-  static WorkerEvent policy_ready();
+  static WorkerEvent policy_ready(VerifiedRelease release);
   static WorkerEvent policy_failed(std::string message);
   static WorkerEvent progress(Component component, uint32_t percent, std::string message);
   static WorkerEvent installing(Component component, std::string message);
@@ -50,8 +60,13 @@ struct WorkerEvent {
   static WorkerEvent install_failed(std::string message);
   static WorkerEvent launch_succeeded();
   static WorkerEvent launch_failed(std::string message);
+  // The results of the window's own steps, each the one event of its step.
+  static WorkerEvent environment_checked(EnvironmentCheck check);
+  static WorkerEvent workbench_opened();
+  static WorkerEvent workbench_open_failed(std::string message);
 
   // A terminal event ends its run: the window stops listening to that queue.
+  // A step's result is not one: the next step replaces the step's queue.
   bool is_terminal() const;
 };
 
@@ -63,9 +78,6 @@ const char* worker_event_name(WorkerEventTag tag);
 // known yet.
 std::string component_short_label(Component component,
                                   const std::optional<std::string>& latest_version);
-
-// The same, reading the latest version from the process's release store.
-std::string component_short_label(Component component);
 
 }  // namespace velmo
 

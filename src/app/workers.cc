@@ -9,17 +9,13 @@
 
 namespace velmo {
 
-void run_policy_worker(EventSender sender, const PolicyFetcher& fetch, ReleaseStore& store) {
+void run_policy_worker(EventSender sender, const PolicyFetcher& fetch) {
   Result<VerifiedRelease> release = fetch();
   if (!release) {
     sender.send(WorkerEvent::policy_failed(std::move(release.error())));
     return;
   }
-  if (Status stored = store.store(std::move(*release)); !stored) {
-    sender.send(WorkerEvent::policy_failed(std::move(stored.error())));
-    return;
-  }
-  sender.send(WorkerEvent::policy_ready());
+  sender.send(WorkerEvent::policy_ready(std::move(*release)));
 }
 
 void run_installation_worker(InstallationInputs inputs,
@@ -30,15 +26,29 @@ void run_installation_worker(InstallationInputs inputs,
   }
 }
 
+namespace {
+
+void run_detached(EventSender sender, std::function<void(EventSender sender)> body) {
+  std::thread([sender = std::move(sender), body = std::move(body)]() mutable {
+    body(std::move(sender));
+  }).detach();
+}
+
+}  // namespace
+
+void start_worker(ReceiverSlot& slot, std::function<void(EventSender sender)> body) {
+  ProgressChannel channel = open_progress_queue();
+  slot.park(std::move(channel.receiver));
+  run_detached(std::move(channel.sender), std::move(body));
+}
+
 void start_policy_worker(ReceiverSlot& slot, PolicyFetcher fetch) {
   if (!fetch) {
     fetch = fetch_bootstrap_policy;
   }
-  ProgressChannel channel = open_progress_queue();
-  slot.park(std::move(channel.receiver));
-  std::thread([sender = std::move(channel.sender), fetch = std::move(fetch)]() mutable {
-    run_policy_worker(std::move(sender), fetch, release_store());
-  }).detach();
+  start_worker(slot, [fetch = std::move(fetch)](EventSender sender) {
+    run_policy_worker(std::move(sender), fetch);
+  });
 }
 
 void start_installation_run(InstallationInputs inputs, ReceiverSlot& slot, InstallationRunner run) {
@@ -47,18 +57,22 @@ void start_installation_run(InstallationInputs inputs, ReceiverSlot& slot, Insta
       return run_installation(run_inputs, sender);
     };
   }
-  ProgressChannel channel = open_progress_queue();
-  slot.park(std::move(channel.receiver));
-  std::thread([inputs = std::move(inputs), sender = std::move(channel.sender),
-               run = std::move(run)]() mutable {
-    run_installation_worker(std::move(inputs), std::move(sender), run);
-  }).detach();
+  start_worker(slot, [inputs = std::move(inputs), run = std::move(run)](EventSender sender) {
+    run_installation_worker(inputs, std::move(sender), run);
+  });
 }
 
-void start_launch(std::string install_dir, EventSender sender) {
-  std::thread([install_dir = std::move(install_dir), sender = std::move(sender)]() mutable {
-    run_launch_worker(std::move(install_dir), std::move(sender));
-  }).detach();
+void start_launch(std::string install_dir, ReceiverSlot& slot) {
+  start_worker(slot, [install_dir = std::move(install_dir)](EventSender sender) {
+    run_launch_worker(install_dir, std::move(sender));
+  });
+}
+
+void start_window_step(ReceiverSlot& slot, std::function<WorkerEvent()> step) {
+  ProgressChannel channel = open_progress_queue();
+  slot.park_step(std::move(channel.receiver));
+  run_detached(std::move(channel.sender),
+               [step = std::move(step)](EventSender sender) { sender.send(step()); });
 }
 
 }  // namespace velmo

@@ -7,7 +7,7 @@
 #include "app/installation_pipeline.h"
 #include "app/progress_queue.h"
 #include "app/receiver_slot.h"
-#include "network/release_store.h"
+#include "network/verified_release.h"
 
 namespace velmo {
 
@@ -16,9 +16,9 @@ using InstallationRunner = std::function<Status(const InstallationInputs&, const
 
 // Thread bodies, callable directly so tests can run them synchronously.
 
-// Fetches and validates the policy, stores the release, then sends exactly one
-// event: PolicyReady, or PolicyFailed with the message.
-void run_policy_worker(EventSender sender, const PolicyFetcher& fetch, ReleaseStore& store);
+// Fetches and validates the policy, then sends exactly one event:
+// PolicyReady with the release, or PolicyFailed with the message.
+void run_policy_worker(EventSender sender, const PolicyFetcher& fetch);
 
 // Runs the installation; a failure becomes InstallFailed with its message
 // (success has already sent InstallCompleted from inside the run).
@@ -26,15 +26,23 @@ void run_installation_worker(InstallationInputs inputs,
                              EventSender sender,
                              const InstallationRunner& run);
 
-// Starters used by the window thread. Each opens a fresh queue, parks its
-// receiving end in `slot` (closing the previous run's) and starts a detached
-// worker thread that nobody joins.
+// Starters used by the window thread, all through start_worker.
+
+// Opens a fresh queue, parks its receiving end in `slot` (closing the
+// previous run's) and runs `body` with the sending end on a detached thread
+// that nobody joins.
+void start_worker(ReceiverSlot& slot, std::function<void(EventSender sender)> body);
 
 void start_policy_worker(ReceiverSlot& slot, PolicyFetcher fetch = nullptr);
 void start_installation_run(InstallationInputs inputs,
                             ReceiverSlot& slot,
                             InstallationRunner run = nullptr);
-void start_launch(std::string install_dir, EventSender sender);
+void start_launch(std::string install_dir, ReceiverSlot& slot);
+
+// Runs `step` on a detached thread; the one event it returns reaches `slot`
+// as the result of the step the window waits for (replacing any earlier
+// step's queue).
+void start_window_step(ReceiverSlot& slot, std::function<WorkerEvent()> step);
 
 }  // namespace velmo
 

@@ -1,7 +1,6 @@
 #include "environment/component_detection.h"
 
 #include "environment/data_directory.h"
-#include "network/release_store.h"
 #include "network/sha256_file.h"
 #include "platform/file_system.h"
 #include "platform/path_attributes.h"
@@ -18,8 +17,7 @@ bool bootstrapper_ready() {
 
 // The installer's digest is checked by the download step before use; here
 // the size is enough to skip a download that is already complete.
-bool installer_ready() {
-  const Result<VerifiedRelease> release = load_release();
+bool installer_ready(const std::optional<VerifiedRelease>& release) {
   if (!release) {
     return false;
   }
@@ -51,16 +49,17 @@ bool is_cached_file_ready(const std::string& path,
   return digest && digests_equal(*digest, *sha256);
 }
 
-ComponentDetection detect_components(const DetectionProbes& probes) {
+ComponentDetection detect_components(const std::optional<VerifiedRelease>& release,
+                                     const DetectionProbes& probes) {
   ComponentDetection detection;
   detection.webview2_present = is_webview2_present(probes.query_webview2_version);
   const std::string location = discover_install_location(probes.is_fixed_drive);
-  detection.workbench_current = installed_status(location) == InstalledStatus::kCurrent;
+  detection.workbench_current = installed_status(location, release) == InstalledStatus::kCurrent;
   if (!detection.webview2_present) {
     detection.webview2_bootstrapper_ready = bootstrapper_ready();
   }
   if (!detection.workbench_current) {
-    detection.workbench_installer_ready = installer_ready();
+    detection.workbench_installer_ready = installer_ready(release);
   }
   return detection;
 }

@@ -8,6 +8,7 @@
 
 #include "environment/install_location.h"
 #include "environment/webview2_detection.h"
+#include "network/verified_release.h"
 
 namespace velmo {
 
@@ -43,10 +44,11 @@ struct DetectionProbes {
 };
 
 // Looks, changes nothing: the WebView2 runtime, the workbench at the
-// discovered location against the stored release, the cached bootstrapper
-// (when the runtime is missing) and the cached installer (when the workbench
-// is not current). Every failure only makes a flag false.
-ComponentDetection detect_components(const DetectionProbes& probes = {});
+// discovered location against `release`, the cached bootstrapper (when the
+// runtime is missing) and the cached installer of `release` (when the
+// workbench is not current). Every failure only makes a flag false.
+ComponentDetection detect_components(const std::optional<VerifiedRelease>& release,
+                                     const DetectionProbes& probes = {});
 
 }  // namespace velmo
 

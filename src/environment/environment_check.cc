@@ -23,6 +23,7 @@ void copy_detection(const ComponentDetection& detection, EnvironmentReport& repo
 }  // namespace
 
 EnvironmentCheck check_environment(const std::optional<std::string>& install_dir,
+                                   const std::optional<VerifiedRelease>& release,
                                    const EnvironmentProbes& probes) {
   EnvironmentCheck check;
   WindowsClassification system = classify_windows(probes.read_os_version());
@@ -30,12 +31,12 @@ EnvironmentCheck check_environment(const std::optional<std::string>& install_dir
   check.report.verdict = std::move(system.verdict);
   check.report.supported = system.supported;
   if (system.supported) {
-    copy_detection(probes.detect_components(), check.report);
+    copy_detection(probes.detect_components(release), check.report);
   }
   // The chosen location may differ from the discovered one that detection
   // rated; the chosen one decides.
   if (install_dir) {
-    const InstalledStatus status = probes.installed_status(*install_dir);
+    const InstalledStatus status = probes.installed_status(*install_dir, release);
     check.workbench_status = status;
     check.report.present[kWorkbenchPresent] = status == InstalledStatus::kCurrent;
   }

@@ -27,6 +27,8 @@ struct EnvironmentReport {
 struct EnvironmentCheck {
   EnvironmentReport report;
   std::optional<InstalledStatus> workbench_status;
+
+  bool operator==(const EnvironmentCheck&) const = default;
 };
 
 }  // namespace velmo

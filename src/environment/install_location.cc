@@ -5,7 +5,6 @@
 
 #include "environment/data_directory.h"
 #include "environment/installation_protection.h"
-#include "network/release_store.h"
 #include "network/version.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -110,8 +109,8 @@ bool is_installed(const std::string& install_dir) {
   return read_install_manifest(install_dir).has_value();
 }
 
-InstalledStatus installed_status(const std::string& install_dir) {
-  const Result<VerifiedRelease> release = load_release();
+InstalledStatus installed_status(const std::string& install_dir,
+                                 const std::optional<VerifiedRelease>& release) {
   if (!release) {
     return is_installed(install_dir) ? InstalledStatus::kOutdated : InstalledStatus::kNotInstalled;
   }

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "network/verified_release.h"
 #include "platform/result.h"
 
 namespace velmo {
@@ -13,14 +15,14 @@ inline constexpr char kInstallLocationFileName[] = "install-location.txt";
 inline constexpr char kFixedDriveInstallDir[] = "D:\\VelmoQen工作台";
 inline constexpr char kDefaultInstallDir[] = "C:\\Program Files\\VelmoQen工作台";
 
-// The installed workbench against the stored release.
+// The installed workbench against the accepted release.
 enum class InstalledStatus : uint8_t {
   // No recognised installation, or its version text is not a version.
   kNotInstalled = 0,
-  // Older than the stored latest version, or installed before any release
+  // Older than the release's latest version, or installed while no release
   // is known.
   kOutdated = 1,
-  // The stored latest version or newer.
+  // The release's latest version or newer.
   kCurrent = 2,
 };
 
@@ -43,8 +45,10 @@ Status record_install_location(const std::string& install_dir);
 // consistent install manifest).
 bool is_installed(const std::string& install_dir);
 
-// The installed workbench in the directory against the stored release.
-InstalledStatus installed_status(const std::string& install_dir);
+// The installed workbench in the directory against `release`, the one of
+// the accepted policy (nothing while no policy was accepted).
+InstalledStatus installed_status(const std::string& install_dir,
+                                 const std::optional<VerifiedRelease>& release);
 
 }  // namespace velmo
 

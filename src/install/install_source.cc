@@ -95,9 +95,4 @@ Result<InstallSource> prepare_install_source(const std::string& installer_path,
   return install_source;
 }
 
-Result<InstallSource> prepare_install_source(const std::string& installer_path) {
-  ASSIGN_OR_RETURN(const VerifiedRelease release, load_release());
-  return prepare_install_source(installer_path, release);
-}
-
 }  // namespace velmo

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "network/release_store.h"
+#include "network/verified_release.h"
 #include "platform/result.h"
 
 namespace velmo {
@@ -34,10 +34,6 @@ std::string main_program_cache_path(const std::string& download_directory,
 // once more. The first failure ends it with its message.
 Result<InstallSource> prepare_install_source(const std::string& installer_path,
                                              const VerifiedRelease& release);
-
-// The same with the stored release ("尚未取得正式版本策略，请重新检测。"
-// when no policy was fetched).
-Result<InstallSource> prepare_install_source(const std::string& installer_path);
 
 }  // namespace velmo
 

@@ -300,8 +300,8 @@ Status remove_plain_file_keep_other(const std::string& path, std::string_view la
 
 Status apply_verified_installer(const std::string& installer_path,
                                 const std::string& install_dir,
+                                const VerifiedRelease& release,
                                 const InstallServices& services) {
-  ASSIGN_OR_RETURN(const VerifiedRelease release, load_release());
   ASSIGN_OR_RETURN(const InstallSource source, prepare_install_source(installer_path, release));
   RETURN_IF_ERROR(prepare_install_directory(install_dir));
   const InstallPaths paths(install_dir);

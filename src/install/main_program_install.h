@@ -104,11 +104,12 @@ Status restore_file_from_backup(const std::string& target,
 Status remove_plain_file_keep_other(const std::string& path, std::string_view label);
 
 // Installs or updates the workbench in `install_dir` from a downloaded
-// installer, proven against the stored release first. Either completes or
-// leaves the previous installation as it was (saying so when putting it back
-// failed); never touches a running workbench.
+// installer, proven against `release` first. Either completes or leaves the
+// previous installation as it was (saying so when putting it back failed);
+// never touches a running workbench.
 Status apply_verified_installer(const std::string& installer_path,
                                 const std::string& install_dir,
+                                const VerifiedRelease& release,
                                 const InstallServices& services = default_install_services());
 
 }  // namespace velmo

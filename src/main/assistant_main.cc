@@ -5,16 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/progress_queue.h"
-#include "app/receiver_slot.h"
-#include "app/workers.h"
 #include "environment/data_directory.h"
 #include "environment/install_location.h"
 #include "main/archive_run.h"
 #include "main/command_line.h"
 #include "main/run_options.h"
 #include "platform/process.h"
-#include "screen/policy_check.h"
 #include "window/main_window.h"
 
 namespace velmo {
@@ -70,17 +66,15 @@ void enter_mode(WindowContext& context, bool archive_run, const RunFlags& flags,
     state.screen = Screen::Checking;
     state.message.reset();
     state.frame_counter = 0;
-    ProgressChannel channel = open_progress_queue();
-    receiver_slot().park(std::move(channel.receiver));
     if (!state.install_dir) {
       state.screen = Screen::Failed;
       state.message = kNoInstallDirMessage;
       return;
     }
-    start_launch(state.install_dir->path, std::move(channel.sender));
+    context.services.start_launch(state.install_dir->path);
     return;
   }
-  start_policy_check(state, receiver_slot());
+  context.services.start_policy_check();
 }
 
 }  // namespace
@@ -127,7 +121,7 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
     if (dir) {
       context.services.recover_interrupted_update(*dir);
     }
-    apply_environment_check(context.state, context.services.check_environment(dir));
+    apply_environment_check(context.state, context.services.check_environment(dir, std::nullopt));
   }
 
   if (!register_window_class(instance)) {

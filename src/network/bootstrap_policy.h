@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "network/release_store.h"
+#include "network/verified_release.h"
 #include "platform/http.h"
 #include "platform/result.h"
 

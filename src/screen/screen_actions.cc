@@ -1,42 +1,26 @@
 #include "screen/screen_actions.h"
 
-#include "screen/open_workbench.h"
 #include "screen/start_action.h"
+#include "screen/window_steps.h"
 
 namespace velmo {
 
 namespace {
 
-void open_from_finished(UiState& state, const UiServices& services, AfterInput& after) {
-  if (Status opened = open_workbench(state.install_dir_path(), services); !opened) {
-    state.screen = Screen::Failed;
-    state.message = std::move(opened.error());
-    return;
-  }
-  after = AfterInput::DestroyWindow;
-}
-
 AfterInput click_primary(UiState& state, const UiServices& services) {
-  AfterInput after = AfterInput::Repaint;
   if (state.screen == Screen::Ready) {
     start_action(state, services);
   } else if (state.screen == Screen::Finished) {
-    open_from_finished(state, services, after);
+    // The window ends once the hand-over succeeded.
+    start_opening_step(state, WindowStepKind::kOpenWorkbench, services);
   }
-  return after;
+  return AfterInput::Repaint;
 }
 
 }  // namespace
 
 void recheck(UiState& state, const UiServices& services) {
-  state.screen = Screen::Checking;
-  state.progress = 4;
-  state.message.reset();
-  state.intro_tick = kIntroIdle;
-  apply_environment_check(state, services.check_environment(state.install_dir_path()));
-  services.start_policy_check();
-  // The earlier answer stops counting at once.
-  state.policy_ready = false;
+  start_check_step(state, WindowStep{WindowStepKind::kRecheck}, state.install_dir_path(), services);
 }
 
 void choose_directory(UiState& state, const UiServices& services) {
@@ -44,18 +28,18 @@ void choose_directory(UiState& state, const UiServices& services) {
   if (!chosen || chosen->empty()) {
     return;
   }
-  state.install_dir = InstallDir{*chosen, true};
-  apply_environment_check(state, services.check_environment(*chosen));
-  state.screen = Screen::Ready;
-  state.progress = 100;
-  state.message.reset();
-  state.intro_tick = is_supported(state) ? 0 : kIntroIdle;
+  start_check_step(state, WindowStep{WindowStepKind::kChosenDirectory, *chosen}, *chosen, services);
 }
 
 AfterInput click(UiState& state, Button button, const UiServices& services) {
   // While a worker downloads or installs every button is inert: a running
   // installation is never abandoned or restarted from the window.
   if (!close_enabled(state)) {
+    return AfterInput::Repaint;
+  }
+  // While the window waits for a step of its own only the close button
+  // acts: what the others do depends on the step's result.
+  if (state.step && button != Button::Close) {
     return AfterInput::Repaint;
   }
   switch (button) {

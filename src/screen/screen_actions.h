@@ -13,17 +13,20 @@ enum class AfterInput {
   DestroyWindow,
 };
 
-// The secondary button: a fresh environment check and policy fetch, back on
-// Checking. `auto_continue` is left as it is, so a re-check from
-// WaitingForExit still continues by itself.
+// The secondary button: a fresh environment check, then back on Checking
+// with it and a new policy fetch. `auto_continue` is left as it is, so a
+// re-check from WaitingForExit still continues by itself.
 void recheck(UiState& state, const UiServices& services);
 
 // The choose-directory button: the folder dialog, then a check of the chosen
-// directory. A cancelled dialog changes nothing.
+// directory, which becomes the install directory on Ready with it. A
+// cancelled dialog changes nothing.
 void choose_directory(UiState& state, const UiServices& services);
 
-// A click on one of the four buttons, by the current screen. Nothing but a
-// repaint while a worker downloads or installs.
+// A click on one of the four buttons, by the current screen; "打开程序" on
+// Finished hands the workbench over to the launcher. Nothing but a repaint
+// while a worker downloads or installs, and only the close button while the
+// window waits for a step of its own.
 AfterInput click(UiState& state, Button button, const UiServices& services);
 
 // The system close command or Esc: like the close button. True when the

@@ -28,12 +28,12 @@ void start_installation(UiState& state, const UiServices& services) {
   const EnvironmentReport& report = *state.report;
   // present[] holds components 1..5 at index component-1.
   const bool webview2_present = report.present[3];
-  services.start_installation(
-      InstallationInputs{state.install_dir->path, webview2_present, report.present[4]});
+  services.start_installation(InstallationInputs{state.install_dir->path, webview2_present,
+                                                 report.present[4], state.release});
   state.screen = Screen::Downloading;
   state.progress = 0;
   state.current_component = webview2_present ? Component::Workbench : Component::WebView2Runtime;
-  const TextInputs inputs = text_inputs(services);
+  const TextInputs inputs = text_inputs(state, services);
   state.message = "正在准备下载 " + component_display_label(state.current_component, inputs) + "。";
 }
 

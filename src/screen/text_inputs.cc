@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include "screen/ui_state.h"
-
 namespace velmo {
 
 namespace {
@@ -23,11 +21,9 @@ uint64_t elapsed_seconds(const UiServices& services) {
 
 }  // namespace
 
-TextInputs text_inputs(const UiServices& services) {
+TextInputs text_inputs(const UiState& state, const UiServices& services) {
   TextInputs inputs;
-  if (Result<VerifiedRelease> release = services.load_release(); release) {
-    inputs.release = std::move(*release);
-  }
+  inputs.release = state.release;
   inputs.elapsed_seconds = elapsed_seconds(services);
   return inputs;
 }

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "network/release_store.h"
+#include "network/verified_release.h"
 #include "screen/ui_services.h"
+#include "screen/ui_state.h"
 
 namespace velmo {
 
@@ -17,9 +18,9 @@ struct TextInputs {
   uint64_t elapsed_seconds = 0;
 };
 
-// The stored release, when there is one, and the whole seconds since the
+// The record's release, when there is one, and the whole seconds since the
 // install start time (0 when none is recorded).
-TextInputs text_inputs(const UiServices& services);
+TextInputs text_inputs(const UiState& state, const UiServices& services);
 
 }  // namespace velmo
 

@@ -1,9 +1,11 @@
 #include "screen/ui_events.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
-#include "screen/open_workbench.h"
+#include "screen/window_steps.h"
 
 namespace velmo {
 
@@ -32,34 +34,79 @@ void mark_installed(UiState& state, Component component) {
   state.progress = 100;
 }
 
-AfterEvents finish_installation(UiState& state, const UiServices& services) {
+void show_finished(UiState& state) {
   install_start_time().set(std::nullopt);
   state.screen = Screen::Finished;
   state.progress = 100;
   state.message = state.is_update ? kUpdateFinished : kInstallFinished;
+}
+
+void fail_with(UiState& state, std::string message) {
+  state.screen = Screen::Failed;
+  state.message = std::move(message);
+}
+
+void finish_installation(UiState& state, const UiServices& services) {
   if (!std::exchange(state.open_after_finish, false)) {
-    return AfterEvents::Continue;
+    show_finished(state);
+    return;
   }
   if (!state.install_dir) {
-    state.screen = Screen::Failed;
-    state.message = kNoIdeInstallDir;
+    show_finished(state);
+    fail_with(state, kNoIdeInstallDir);
+    return;
+  }
+  // The installation's screen stays while the workbench is handed over: on
+  // success the window ends, and only a failure shows a screen of its own.
+  start_opening_step(state, WindowStepKind::kOpenAfterInstall, services);
+}
+
+// The step the record waits for, taken from it when it is of the kind
+// `wanted` says; a result nobody waits for is dropped.
+std::optional<WindowStep> take_step(UiState& state, bool (*wanted)(WindowStepKind)) {
+  if (!state.step || !wanted(state.step->kind)) {
+    return std::nullopt;
+  }
+  return std::exchange(state.step, std::nullopt);
+}
+
+bool is_opening_step(WindowStepKind kind) {
+  return !is_check_step(kind);
+}
+
+AfterEvents apply_opened(UiState& state, WorkerEvent& event) {
+  const std::optional<WindowStep> step = take_step(state, is_opening_step);
+  if (!step) {
     return AfterEvents::Continue;
   }
-  if (auto opened = open_workbench(state.install_dir_path(), services); !opened) {
-    state.screen = Screen::Failed;
-    state.message = opened.error();
-    return AfterEvents::Continue;
+  if (event.tag == WorkerEventTag::WorkbenchOpened) {
+    return AfterEvents::Quit;
   }
-  return AfterEvents::Quit;
+  if (step->kind == WindowStepKind::kOpenAfterInstall) {
+    show_finished(state);
+  }
+  fail_with(state, std::move(event.message));
+  return AfterEvents::Continue;
 }
 
 AfterEvents apply_one(UiState& state, WorkerEvent& event, const UiServices& services) {
   switch (event.tag) {
     case WorkerEventTag::PolicyReady:
-      state.policy_ready = true;
-      apply_environment_check(state, services.check_environment(state.install_dir_path()));
-      state.message.reset();
+      // The policy counts as ready once the environment was checked
+      // against it.
+      state.release = std::move(event.release);
+      start_check_step(state, WindowStep{WindowStepKind::kPolicyArrived}, state.install_dir_path(),
+                       services);
       break;
+    case WorkerEventTag::EnvironmentChecked:
+      if (const std::optional<WindowStep> step = take_step(state, is_check_step);
+          step && event.environment) {
+        apply_checked_step(state, *step, *event.environment, services);
+      }
+      break;
+    case WorkerEventTag::WorkbenchOpened:
+    case WorkerEventTag::WorkbenchOpenFailed:
+      return apply_opened(state, event);
     case WorkerEventTag::PolicyFailed:
       state.intro_tick = kIntroIdle;
       state.policy_ready = false;
@@ -96,7 +143,8 @@ AfterEvents apply_one(UiState& state, WorkerEvent& event, const UiServices& serv
       state.progress = 100;
       break;
     case WorkerEventTag::InstallCompleted:
-      return finish_installation(state, services);
+      finish_installation(state, services);
+      break;
     case WorkerEventTag::InstallFailed:
       install_start_time().set(std::nullopt);
       state.screen = Screen::Failed;
@@ -133,8 +181,12 @@ AfterEvents apply_events(UiState& state,
   return after;
 }
 
+std::vector<WorkerEvent> take_events(const UiState& state, ReceiverSlot& slot) {
+  return state.step ? slot.take_step_results() : slot.take_waiting();
+}
+
 AfterEvents drain_and_apply(UiState& state, ReceiverSlot& slot, const UiServices& services) {
-  return apply_events(state, slot.take_waiting(), slot, services);
+  return apply_events(state, take_events(state, slot), slot, services);
 }
 
 }  // namespace velmo

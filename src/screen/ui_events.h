@@ -14,7 +14,7 @@ namespace velmo {
 
 enum class AfterEvents {
   Continue,
-  // The workbench was opened after finishing: the message loop ends.
+  // The workbench was handed over to the launcher: the message loop ends.
   Quit,
 };
 
@@ -25,6 +25,11 @@ AfterEvents apply_events(UiState& state,
                          std::vector<WorkerEvent> events,
                          ReceiverSlot& slot,
                          const UiServices& services);
+
+// The events to apply now: everything waiting, or while the record waits
+// for a step of the window's own, only that step's result (a run's events
+// then wait in their queue, to follow the step's effect).
+std::vector<WorkerEvent> take_events(const UiState& state, ReceiverSlot& slot);
 
 // One drain of the progress queue and its application: what timer 1 does
 // before the screen's own tick.

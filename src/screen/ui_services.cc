@@ -53,8 +53,9 @@ UiServices default_ui_services(LauncherSource launcher_source) {
   services.recover_interrupted_update = [](const std::string& install_dir) {
     (void)recover_before_use(install_dir);
   };
-  services.check_environment = [](const std::optional<std::string>& install_dir) {
-    return check_environment(install_dir);
+  services.check_environment = [](const std::optional<std::string>& install_dir,
+                                  const std::optional<VerifiedRelease>& release) {
+    return check_environment(install_dir, release);
   };
   services.start_policy_check = [] { start_policy_worker(receiver_slot()); };
   services.query_in_use = query_in_use;
@@ -67,9 +68,14 @@ UiServices default_ui_services(LauncherSource launcher_source) {
               pipeline_services(install_services_with_assistant(launcher_source)));
         });
   };
+  services.start_launch = [](std::string install_dir) {
+    start_launch(std::move(install_dir), receiver_slot());
+  };
+  services.start_step = [](std::function<WorkerEvent()> step) {
+    start_window_step(receiver_slot(), std::move(step));
+  };
   services.choose_folder = [] { return std::optional<std::string>(); };
   services.now = [] { return std::chrono::steady_clock::now(); };
-  services.load_release = [] { return load_release(); };
   services.is_installed = [](const std::string& install_dir) { return is_installed(install_dir); };
   services.install_startup_launcher =
       [launcher_source](const std::string& install_dir) -> Result<std::string> {

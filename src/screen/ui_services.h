@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "app/installation_pipeline.h"
+#include "app/worker_event.h"
 #include "environment/environment_report.h"
 #include "launcher/startup_launcher.h"
-#include "network/release_store.h"
+#include "network/verified_release.h"
 #include "platform/os_error.h"
 #include "platform/result.h"
 
@@ -19,27 +20,37 @@ namespace velmo {
 
 // Everything the screen logic asks of the world outside its record. The real
 // program uses default_ui_services(); tests pass fakes, so every screen can be
-// driven without a window, a worker thread or a network.
+// driven without a window, a worker thread or a network. Every worker the
+// window listens to is started here; its events reach the window's receiver
+// slot.
 struct UiServices {
   // Puts back what an interrupted update left in the install directory, when
   // that can be proven and nothing runs the workbench (blocking, before the
   // first check).
   std::function<void(const std::string& install_dir)> recover_interrupted_update;
-  // Blocking check of the computer for the install directory (when known).
-  std::function<EnvironmentCheck(const std::optional<std::string>& install_dir)> check_environment;
-  // Starts a policy fetch whose events reach the window's receiver slot.
+  // Blocking check of the computer for the install directory (when known)
+  // against the accepted release (when there is one): before the window
+  // exists, and inside a step.
+  std::function<EnvironmentCheck(const std::optional<std::string>& install_dir,
+                                 const std::optional<VerifiedRelease>& release)>
+      check_environment;
+  // Starts a policy fetch.
   std::function<void()> start_policy_check;
   // Whether some process holds the workbench program at this path.
   std::function<Result<bool>(const std::string& executable_path)> query_in_use;
   // Starts the installation worker with a copy of its inputs.
   std::function<void(InstallationInputs inputs)> start_installation;
+  // Starts the launch of the workbench installed in the directory (the
+  // startup window's one worker).
+  std::function<void(std::string install_dir)> start_launch;
+  // Runs a step of the window's own on a worker; the event it returns is the
+  // result the window waits for.
+  std::function<void(std::function<WorkerEvent()> step)> start_step;
   // The folder dialog: the chosen directory, or nothing when cancelled. Only
   // the window can show it, so the window supplies it.
   std::function<std::optional<std::string>()> choose_folder;
   // Monotonic time for the installer step's elapsed time.
   std::function<std::chrono::steady_clock::time_point()> now;
-  // The release of the accepted policy: target version and download size.
-  std::function<Result<VerifiedRelease>()> load_release;
 
   // Opening the workbench: whether the directory holds a complete
   // installation, making sure the launcher and shortcut exist (the

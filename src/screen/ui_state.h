@@ -9,6 +9,8 @@
 
 #include "app/worker_event.h"
 #include "environment/environment_report.h"
+#include "network/verified_release.h"
+#include "screen/window_step.h"
 
 namespace velmo {
 
@@ -51,6 +53,14 @@ struct UiState {
   uint32_t install_sweep = 0;
   uint32_t exit_poll_ticks = 0;
   std::optional<EnvironmentReport> report;
+  // The release of the last accepted policy: the target version and
+  // download size, what checks rate against and what an installation gets.
+  // A new check keeps it until its own policy arrives.
+  std::optional<VerifiedRelease> release;
+  // The step of the window's own whose result it waits for. Meanwhile the
+  // screen only animates: a run's events wait in their queue, nothing is
+  // decided on a tick, and only the close button acts.
+  std::optional<WindowStep> step;
 
   std::optional<std::string> install_dir_path() const {
     return install_dir ? std::optional<std::string>(install_dir->path) : std::nullopt;

@@ -36,10 +36,10 @@ void finish_check(UiState& state, const UiServices& services) {
   }
 }
 
-void advance_check(UiState& state, const UiServices& services) {
+void advance_check(UiState& state, const UiServices& services, bool deciding) {
   const int32_t cap = state.policy_ready ? 100 : kCheckCapWithoutPolicy;
   state.progress = std::min(state.progress + kCheckStep, cap);
-  if (state.policy_ready && state.progress >= 100) {
+  if (deciding && state.policy_ready && state.progress >= 100) {
     finish_check(state, services);
   }
 }
@@ -95,15 +95,20 @@ bool tick(UiState& state, const UiServices& services, bool events_applied) {
   const Screen screen = state.screen;
   bool repaint =
       events_applied || screen == Screen::Checking || screen == Screen::InstallInProgress;
+  // While the window waits for a step of its own the screen animates but
+  // decides nothing: that waits for the step's result.
+  const bool deciding = !state.step;
   switch (screen) {
     case Screen::Checking:
-      advance_check(state, services);
+      advance_check(state, services, deciding);
       break;
     case Screen::InstallInProgress:
       state.install_sweep += 5;
       break;
     case Screen::WaitingForExit:
-      repaint = poll_for_exit(state, services) || repaint;
+      if (deciding) {
+        repaint = poll_for_exit(state, services) || repaint;
+      }
       break;
     default:
       break;
@@ -113,7 +118,7 @@ bool tick(UiState& state, const UiServices& services, bool events_applied) {
 }
 
 AfterTimer on_timer(UiState& state, ReceiverSlot& slot, const UiServices& services) {
-  std::vector<WorkerEvent> events = slot.take_waiting();
+  std::vector<WorkerEvent> events = take_events(state, slot);
   const bool events_applied = !events.empty();
   if (apply_events(state, std::move(events), slot, services) == AfterEvents::Quit) {
     return AfterTimer::Quit;

@@ -18,7 +18,8 @@ inline constexpr uint32_t kStartupMinimumTicks = 17;
 // The main window's own step on every timer tick, after the drained events were
 // applied (`events_applied` says whether there were any): the check's
 // progress and its end, the install sweep, the exit probe, the title
-// animation. Returns whether the window must repaint.
+// animation; only the animations while the window waits for a step of its
+// own. Returns whether the window must repaint.
 bool tick(UiState& state, const UiServices& services, bool events_applied);
 
 enum class AfterTimer {
@@ -26,7 +27,7 @@ enum class AfterTimer {
   Repaint,
   // The startup window has shown a successful launch long enough.
   DestroyWindow,
-  // The workbench was opened after finishing: the message loop ends.
+  // The workbench was handed over to the launcher: the message loop ends.
   Quit,
 };
 

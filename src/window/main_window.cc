@@ -47,8 +47,9 @@ void paint(HWND window, const WindowContext& context) {
   const DrawList steps =
       context.state.launch_mode
           ? layout_startup_window(build_startup_view(context.state))
-          : layout_main_window(build_main_view(context.state, text_inputs(context.services)),
-                               context.hover.levels);
+          : layout_main_window(
+                build_main_view(context.state, text_inputs(context.state, context.services)),
+                context.hover.levels);
   paint_double_buffered(
       paint.dc(), client.right, client.bottom, steps,
       [](ImageId image) -> std::optional<DibView> { return embedded_image_view(image); });

@@ -75,13 +75,13 @@ class DetectComponentsTest : public testing::Test {
     EXPECT_TRUE(create_directories(downloads_));
   }
 
-  ComponentDetection detect() {
+  ComponentDetection detect(const std::optional<VerifiedRelease>& release = std::nullopt) {
     DetectionProbes probes;
     probes.query_webview2_version = [](const std::string&, const std::string&) {
       return std::optional<std::string>();
     };
     probes.is_fixed_drive = [](const std::string&) { return false; };
-    return detect_components(probes);
+    return detect_components(release, probes);
   }
 
   // An installation at a recorded location.
@@ -99,7 +99,6 @@ class DetectComponentsTest : public testing::Test {
   test::ScopedEnv program_data_;
   test::ScopedEnv machine_env_;
   test::ScopedEnv user_env_;
-  test::ScopedReleaseStore releases_;
   std::string downloads_;
 };
 
@@ -114,28 +113,24 @@ TEST_F(DetectComponentsTest, FreshMachineHasNothingReady) {
   EXPECT_FALSE(detection.workbench_installer_ready);
 }
 
-TEST_F(DetectComponentsTest, CachedInstallerOfTheStoredReleaseIsReadyBySize) {
+TEST_F(DetectComponentsTest, CachedInstallerOfTheReleaseIsReadyBySize) {
   const std::string cached = path_join(downloads_, "VelmoQenWorkbench-Update-v1.10.0.package");
   test::write_file(cached, "0123456789");
   EXPECT_FALSE(detect().workbench_installer_ready) << "no policy fetched yet";
-  releases_.store("1.10.0", 10);
-  EXPECT_TRUE(detect().workbench_installer_ready);
-  releases_.store("1.10.0", 11);
-  EXPECT_FALSE(detect().workbench_installer_ready);
-  releases_.store("1.11.0", 10);
-  EXPECT_FALSE(detect().workbench_installer_ready) << "cache of another version";
+  EXPECT_TRUE(detect(test::release_of("1.10.0", 10)).workbench_installer_ready);
+  EXPECT_FALSE(detect(test::release_of("1.10.0", 11)).workbench_installer_ready);
+  EXPECT_FALSE(detect(test::release_of("1.11.0", 10)).workbench_installer_ready)
+      << "cache of another version";
 }
 
 TEST_F(DetectComponentsTest, CurrentWorkbenchAtTheDiscoveredLocationSkipsTheInstaller) {
   test::write_file(path_join(downloads_, "VelmoQenWorkbench-Update-v1.10.0.package"), "0123456789");
-  releases_.store("1.10.0", 10);
   install("1.10.0");
-  const ComponentDetection current = detect();
+  const ComponentDetection current = detect(test::release_of("1.10.0", 10));
   EXPECT_TRUE(current.workbench_current);
   EXPECT_FALSE(current.workbench_installer_ready) << "not looked at when current";
 
-  releases_.store("1.11.0", 10);
-  EXPECT_FALSE(detect().workbench_current);
+  EXPECT_FALSE(detect(test::release_of("1.11.0", 10)).workbench_current);
 }
 
 TEST_F(DetectComponentsTest, BootstrapperOfTheWrongSizeIsNotReady) {
@@ -156,7 +151,7 @@ TEST_F(DetectComponentsTest, PresentRuntimeSkipsTheBootstrapper) {
     return root == "HKLM" ? std::optional<std::string>("120.0.2210.91") : std::nullopt;
   };
   probes.is_fixed_drive = [](const std::string&) { return false; };
-  const ComponentDetection detection = detect_components(probes);
+  const ComponentDetection detection = detect_components(std::nullopt, probes);
   EXPECT_TRUE(detection.webview2_present);
   EXPECT_FALSE(detection.webview2_bootstrapper_ready);
 }

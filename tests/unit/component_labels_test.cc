@@ -83,21 +83,23 @@ TEST(TextInputsTest, ElapsedSecondsSinceTheInstallStartTime) {
   using namespace std::chrono_literals;
   test::FakeUiServices fake;
   const UiServices services = fake.services();
-  EXPECT_EQ(text_inputs(services).elapsed_seconds, 0u);
+  const UiState state;
+  EXPECT_EQ(text_inputs(state, services).elapsed_seconds, 0u);
 
   install_start_time().set(fake.now - 61'900ms);
-  EXPECT_EQ(text_inputs(services).elapsed_seconds, 61u);
+  EXPECT_EQ(text_inputs(state, services).elapsed_seconds, 61u);
 
   // A start after "now" never shows a huge time.
   install_start_time().set(fake.now + 5s);
-  EXPECT_EQ(text_inputs(services).elapsed_seconds, 0u);
+  EXPECT_EQ(text_inputs(state, services).elapsed_seconds, 0u);
 }
 
-TEST(TextInputsTest, ReleaseOnlyWhenStored) {
+TEST(TextInputsTest, ReleaseOnlyWhenThePolicyWasAccepted) {
   test::FakeUiServices fake;
-  EXPECT_FALSE(text_inputs(fake.services()).release.has_value());
-  fake.release = test::test_release();
-  EXPECT_EQ(text_inputs(fake.services()).release, test::test_release());
+  UiState state;
+  EXPECT_FALSE(text_inputs(state, fake.services()).release.has_value());
+  state.release = test::test_release();
+  EXPECT_EQ(text_inputs(state, fake.services()).release, test::test_release());
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "../unit/bundle_builder.h"
-#include "../unit/release_fixture.h"
 #include "../unit/temp_dir.h"
 #include "../unit/test_env.h"
 #include "environment/install_location.h"
@@ -60,7 +59,6 @@ class DiagInstallationTest : public testing::Test {
 
   test::TempDir root_{"velmo-diag"};
   test::ScopedEnv program_data_;
-  test::ScopedReleaseStore releases_;
   std::string install_dir_;
   std::string program_;
 };
@@ -118,11 +116,13 @@ TEST_F(DiagInstallationTest, EnvPrintsTheReportAndTheStatusOfTheGivenDirectory) 
 }
 
 TEST_F(DiagInstallationTest, EnvRatesTheDiscoveredLocationByDefault) {
+  // The default location holds nothing; the recorded one an installation,
+  // rated as installed while no policy is known.
+  EXPECT_EQ(nlohmann::json::parse(run({"env"}).out).at("workbenchStatus"), 0);
   ASSERT_TRUE(record_install_location(install_dir_));
-  releases_.store("1.2.3");
   const DiagRun r = run({"env"});
   ASSERT_EQ(r.code, kExitSuccess) << r.err;
-  EXPECT_EQ(nlohmann::json::parse(r.out).at("workbenchStatus"), 2);
+  EXPECT_EQ(nlohmann::json::parse(r.out).at("workbenchStatus"), 1);
 }
 
 TEST_F(DiagInstallationTest, BundlePrintsTheVerifiedInstallSource) {

@@ -24,7 +24,7 @@ TEST(DiagInstallTest, EventsCarryOnlyTheirVariantsFields) {
       {WorkerEvent::install_completed(), R"({"event":"InstallCompleted"})"},
       {WorkerEvent::install_failed("安装程序执行失败，错误码 1。"),
        R"({"event":"InstallFailed","message":"安装程序执行失败，错误码 1。"})"},
-      {WorkerEvent::policy_ready(), R"({"event":"PolicyReady"})"},
+      {WorkerEvent::policy_ready({}), R"({"event":"PolicyReady"})"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(worker_event_json(c.event).dump(), c.json);

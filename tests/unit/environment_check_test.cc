@@ -10,18 +10,22 @@ class EnvironmentCheckTest : public testing::Test {
  protected:
   EnvironmentCheckTest() {
     probes_.read_os_version = [this] { return version_; };
-    probes_.detect_components = [this] {
+    probes_.detect_components = [this](const std::optional<VerifiedRelease>& release) {
       ++detections_;
+      releases_seen_.push_back(release);
       return detection_;
     };
-    probes_.installed_status = [this](const std::string& dir) {
+    probes_.installed_status = [this](const std::string& dir,
+                                      const std::optional<VerifiedRelease>& release) {
       rated_.push_back(dir);
+      releases_seen_.push_back(release);
       return status_;
     };
   }
 
-  EnvironmentCheck check(const std::optional<std::string>& dir) {
-    return check_environment(dir, probes_);
+  EnvironmentCheck check(const std::optional<std::string>& dir,
+                         const std::optional<VerifiedRelease>& release = std::nullopt) {
+    return check_environment(dir, release, probes_);
   }
 
   EnvironmentProbes probes_;
@@ -30,6 +34,8 @@ class EnvironmentCheckTest : public testing::Test {
   InstalledStatus status_ = InstalledStatus::kNotInstalled;
   int detections_ = 0;
   std::vector<std::string> rated_;
+  // The release each probe was asked against, in order.
+  std::vector<std::optional<VerifiedRelease>> releases_seen_;
 };
 
 TEST_F(EnvironmentCheckTest, SupportedSystemCopiesDetectionIntoTheReport) {
@@ -83,6 +89,18 @@ TEST_F(EnvironmentCheckTest, ChosenLocationDecidesTheWorkbenchFlag) {
     EXPECT_EQ(result.report.present[4], c.present);
   }
   EXPECT_EQ(rated_.back(), "E:\\Tools\\IDE");
+}
+
+// Detection and the chosen location are both rated against the release the
+// caller hands in, and against nothing before a policy was accepted.
+TEST_F(EnvironmentCheckTest, BothRatingsUseTheGivenRelease) {
+  const VerifiedRelease release{"1.10.0", "https://localhost/v1/downloads/x", std::string(64, 'A'),
+                                10};
+  check("D:\\IDE", release);
+  check("D:\\IDE");
+  const std::vector<std::optional<VerifiedRelease>> expected = {release, release, std::nullopt,
+                                                                std::nullopt};
+  EXPECT_EQ(releases_seen_, expected);
 }
 
 TEST_F(EnvironmentCheckTest, LocationIsRatedEvenOnUnsupportedSystems) {

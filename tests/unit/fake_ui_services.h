@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ class FakeUiServices {
     s.recover_interrupted_update = [this](const std::string& dir) {
       recovered_dirs.push_back(dir);
     };
-    s.check_environment = [this](const std::optional<std::string>& dir) {
+    s.check_environment = [this](const std::optional<std::string>& dir,
+                                 const std::optional<VerifiedRelease>& release) {
       checked_dirs.push_back(dir);
+      checked_releases.push_back(release);
       return check;
     };
     s.start_policy_check = [this] { ++policy_checks; };
@@ -50,17 +53,13 @@ class FakeUiServices {
     s.start_installation = [this](InstallationInputs inputs) {
       installations.push_back(std::move(inputs));
     };
+    s.start_launch = [this](std::string dir) { launches.push_back(std::move(dir)); };
+    s.start_step = [this](std::function<WorkerEvent()> step) { steps.push_back(std::move(step)); };
     s.choose_folder = [this] {
       ++dialogs;
       return chosen_folder;
     };
     s.now = [this] { return now; };
-    s.load_release = [this]() -> Result<VerifiedRelease> {
-      if (!release) {
-        return fail("尚未取得正式版本策略，请重新检测。");
-      }
-      return *release;
-    };
     s.is_installed = [this](const std::string& dir) {
       installed_checks.push_back(dir);
       return installed;
@@ -79,6 +78,14 @@ class FakeUiServices {
     return s;
   }
 
+  // Runs the oldest step started and not run yet, as its worker would, and
+  // returns its result.
+  WorkerEvent run_step() {
+    std::function<WorkerEvent()> step = std::move(steps.front());
+    steps.erase(steps.begin());
+    return step();
+  }
+
   // Answers.
   EnvironmentCheck check;
   Result<bool> in_use = false;
@@ -86,7 +93,6 @@ class FakeUiServices {
   std::deque<Result<bool>> next_in_use;
   std::optional<std::string> chosen_folder;
   std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
-  std::optional<VerifiedRelease> release;
   bool installed = true;
   Result<std::string> launcher = std::string("D:\\IDE\\运行组件\\VelmoQen工作台启动器.exe");
   OsStatus start_result;
@@ -95,9 +101,13 @@ class FakeUiServices {
   // Calls.
   std::vector<std::string> recovered_dirs;
   std::vector<std::optional<std::string>> checked_dirs;
+  std::vector<std::optional<VerifiedRelease>> checked_releases;
   int policy_checks = 0;
   std::vector<std::string> probed_paths;
   std::vector<InstallationInputs> installations;
+  std::vector<std::string> launches;
+  // Steps started and not run yet, oldest first.
+  std::vector<std::function<WorkerEvent()>> steps;
   int dialogs = 0;
   std::vector<std::string> installed_checks;
   std::vector<std::string> launcher_installs;

@@ -42,14 +42,14 @@ class InstallFixture {
     const BuiltBundle built = build_bundle(recipe);
     installer_ = root_.join("VelmoQenWorkbench-Update-v1.10.0.package");
     write_file(installer_, text_of(built.file));
-    releases_.store("1.10.0", built.file.size());
-    VerifiedRelease release = load_release().value();
-    release.sha256 = sha256_hex(built.file);
-    EXPECT_TRUE(store_release(release));
+    release_ = release_of("1.10.0", built.file.size());
+    release_.sha256 = sha256_hex(built.file);
     install_dir_ = path_join(root_.join("installs"), "IDE");
   }
 
   const std::string& install_dir() const { return install_dir_; }
+  // The release the installer was built for.
+  const VerifiedRelease& release() const { return release_; }
   std::string in_dir(const std::string& name) const { return path_join(install_dir_, name); }
 
   // Version 1.0.0 with an old command library, as an earlier release left it.
@@ -81,7 +81,7 @@ class InstallFixture {
 
   Status apply() { return apply(services()); }
   Status apply(const InstallServices& services) const {
-    return apply_verified_installer(installer_, install_dir_, services);
+    return apply_verified_installer(installer_, install_dir_, release_, services);
   }
 
   // Names in the install directory (not below it).
@@ -129,7 +129,7 @@ class InstallFixture {
   ScopedEnv program_data_;
   FakeLauncherShell shell_;
   std::string assistant_;
-  ScopedReleaseStore releases_;
+  VerifiedRelease release_;
   std::string installer_;
   std::string install_dir_;
   std::string old_manifest_;

@@ -77,7 +77,6 @@ class InstallLocationTest : public testing::Test {
   test::TempDir data_{"velmo-data"};
   test::TempDir installs_{"velmo-installs"};
   test::ScopedEnv program_data_;
-  test::ScopedReleaseStore releases_;
   std::string install_dir_;
 };
 
@@ -203,7 +202,7 @@ TEST_F(InstallLocationTest, LinkUnderTheTemporaryNameIsRemovedNotWrittenThrough)
 struct StatusCase {
   const char* name;
   std::optional<std::string> installed;  // nothing: no installation
-  std::optional<std::string> latest;     // nothing: no release stored yet
+  std::optional<std::string> latest;     // nothing: no policy accepted yet
   InstalledStatus expected;
 };
 
@@ -222,15 +221,14 @@ const StatusCase kStatusCases[] = {
 class InstalledStatusTest : public InstallLocationTest,
                             public testing::WithParamInterface<StatusCase> {};
 
-TEST_P(InstalledStatusTest, ComparesTheInstalledVersionWithTheStoredRelease) {
+TEST_P(InstalledStatusTest, ComparesTheInstalledVersionWithTheRelease) {
   const StatusCase& c = GetParam();
   if (c.installed) {
     install(*c.installed);
   }
-  if (c.latest) {
-    releases_.store(*c.latest);
-  }
-  EXPECT_EQ(installed_status(install_dir_), c.expected);
+  const std::optional<VerifiedRelease> release =
+      c.latest ? std::optional<VerifiedRelease>(test::release_of(*c.latest)) : std::nullopt;
+  EXPECT_EQ(installed_status(install_dir_, release), c.expected);
   EXPECT_EQ(is_installed(install_dir_),
             c.installed.has_value() && *c.installed != std::string("1.04.0"));
 }
@@ -254,13 +252,13 @@ std::optional<ObjectSecurity> foreign(const std::string& path) {
 // it: otherwise it is installed again, as an outdated one would be.
 TEST_F(InstallLocationTest, CurrentVersionAnotherAccountCouldChangeNeedsAnInstall) {
   install("1.10.0");
-  releases_.store("1.10.0");
-  ASSERT_EQ(installed_status(install_dir_), InstalledStatus::kCurrent);
+  const VerifiedRelease release = test::release_of("1.10.0");
+  ASSERT_EQ(installed_status(install_dir_, release), InstalledStatus::kCurrent);
   for (const std::string& changed : {install_dir_, path_join(install_dir_, kMainProgramFileName),
                                      path_join(install_dir_, kInstallManifestFileName)}) {
     g_foreign_path = changed;
     const ScopedObjectSecurityProbe probe(foreign);
-    EXPECT_EQ(installed_status(install_dir_), InstalledStatus::kOutdated) << changed;
+    EXPECT_EQ(installed_status(install_dir_, release), InstalledStatus::kOutdated) << changed;
   }
 }
 

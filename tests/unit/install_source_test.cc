@@ -10,7 +10,6 @@
 #include "mutation_recorder.h"
 #include "network/sha256_file.h"
 #include "platform/file_system.h"
-#include "release_fixture.h"
 #include "temp_dir.h"
 #include "test_env.h"
 
@@ -342,13 +341,6 @@ TEST_F(PrepareInstallSourceTest, NewCacheReadsTheMainProgramOnce) {
   ASSERT_TRUE(extract_payload_to_cache(source, main_program, kMainProgramLabel, cache_path()));
   EXPECT_EQ(source.counted_bytes(), main_program.bytes);
   EXPECT_EQ(test::read_file(cache_path()), "MZ main program bytes");
-}
-
-TEST_F(PrepareInstallSourceTest, StoredReleaseIsUsedAndRequired) {
-  test::ScopedReleaseStore releases;
-  EXPECT_EQ(prepare_install_source(installer_).error(), "尚未取得正式版本策略，请重新检测。");
-  ASSERT_TRUE(store_release(release_));
-  EXPECT_TRUE(prepare_install_source(installer_).has_value());
 }
 
 }  // namespace

@@ -28,13 +28,6 @@ class FakeSteps {
       return running_message_.empty() ? ok() : Status(fail(running_message_));
     };
     services_.is_recognised_installation = [this](const std::string&) { return recognised_; };
-    services_.load_release = [this]() -> Result<VerifiedRelease> {
-      log("load-release");
-      if (!release_) {
-        return fail("尚未取得正式版本策略，请重新检测。");
-      }
-      return *release_;
-    };
     services_.download = [this](const DownloadItem& item,
                                 const DownloadProgress& progress) -> Result<std::string> {
       log("download " + item.file_name);
@@ -66,9 +59,10 @@ class FakeSteps {
       sleeps_.push_back(duration);
       now_ += duration;
     };
-    services_.apply_verified_installer = [this](const std::string& package,
-                                                const std::string& dir) -> Status {
+    services_.apply_verified_installer = [this](const std::string& package, const std::string& dir,
+                                                const VerifiedRelease& release) -> Status {
       log("apply " + package + " " + dir);
+      applied_release_ = release;
       if (!apply_error_.empty()) {
         return fail(apply_error_);
       }
@@ -86,7 +80,9 @@ class FakeSteps {
     Status result;
     std::vector<WorkerEvent> events;
   };
-  Outcome run(const InstallationInputs& inputs) {
+  // The run of `inputs`, with the release the test chose.
+  Outcome run(InstallationInputs inputs) {
+    inputs.release = release_;
     ProgressChannel channel = open_progress_queue();
     Outcome outcome{run_installation(inputs, channel.sender, services_), {}};
     while (auto event = channel.receiver.try_receive()) {
@@ -108,6 +104,7 @@ class FakeSteps {
   std::string bootstrapper_error_;
   std::optional<steady_clock::duration> runtime_appears_after_ = seconds(0);
   std::string apply_error_;
+  std::optional<VerifiedRelease> applied_release_;
   std::string launcher_error_;
   steady_clock::time_point now_{};
   steady_clock::time_point bootstrapper_ended_{};
@@ -192,10 +189,12 @@ TEST(InstallationPipelineTest, WorkbenchMissingDownloadsThenInstalls) {
   EXPECT_EQ(
       steps.calls_,
       (std::vector<std::string>{
-          std::string("not-running ") + kDir, "load-release",
-          "download VelmoQenWorkbench-Update-v1.4.0.package", std::string("not-running ") + kDir,
+          std::string("not-running ") + kDir, "download VelmoQenWorkbench-Update-v1.4.0.package",
+          std::string("not-running ") + kDir,
           std::string("apply C:\\cache\\VelmoQenWorkbench-Update-v1.4.0.package ") + kDir,
           std::string("launcher ") + kDir}));
+  // The package is proven against the release the run was given.
+  EXPECT_EQ(steps.applied_release_, kRelease);
 }
 
 TEST(InstallationPipelineTest, RecognisedInstallationIsAnUpdate) {
@@ -226,9 +225,9 @@ TEST(InstallationPipelineTest, FailedDownloadEndsBeforeAnyInstall) {
   const auto outcome = steps.run({kDir, false, false});
   ASSERT_FALSE(outcome.result.has_value());
   EXPECT_EQ(outcome.result.error(), "下载文件 SHA256 校验失败。");
-  EXPECT_EQ(steps.calls_, (std::vector<std::string>{
-                              std::string("not-running ") + kDir, "write-bootstrapper",
-                              "load-release", "download VelmoQenWorkbench-Update-v1.4.0.package"}));
+  EXPECT_EQ(steps.calls_,
+            (std::vector<std::string>{std::string("not-running ") + kDir, "write-bootstrapper",
+                                      "download VelmoQenWorkbench-Update-v1.4.0.package"}));
   expect_events(outcome.events,
                 {{WorkerEventTag::Progress, Component::WebView2Runtime, 100},
                  {WorkerEventTag::ComponentDownloaded, Component::WebView2Runtime}});
@@ -247,8 +246,9 @@ TEST(InstallationPipelineTest, FailuresEndTheRunWithTheirMessage) {
          s.running_message_ = "VelmoQen工作台仍在退出，请稍候重新检测后继续更新。";
        },
        "VelmoQen工作台仍在退出，请稍候重新检测后继续更新。", "not-running D:\\VelmoQen工作台"},
+      // Nothing is downloaded without a release to prove it against.
       {"no release", [](FakeSteps& s) { s.release_.reset(); }, "尚未取得正式版本策略，请重新检测。",
-       "load-release"},
+       "write-bootstrapper"},
       {"bootstrapper fails",
        [](FakeSteps& s) { s.bootstrapper_error_ = "安装程序执行失败，错误码 1。"; },
        "安装程序执行失败，错误码 1。", "run C:\\cache\\MicrosoftEdgeWebview2Setup.exe"},

@@ -104,13 +104,10 @@ class FakeLaunch {
       log("verify " + path + " " + std::to_string(bytes) + " " + sha256.substr(0, 4));
       return package_ok;
     };
-    services_.store_release = [this](VerifiedRelease release) -> Status {
-      log("store " + release.latest_version);
-      return ok();
-    };
-    services_.apply_verified_installer = [this](const std::string& package,
-                                                const std::string& dir) -> Status {
-      log("apply " + package + " " + dir);
+    services_.apply_verified_installer = [this](const std::string& package, const std::string& dir,
+                                                const VerifiedRelease& release) -> Status {
+      log("apply " + package + " " + dir + " for " + release.latest_version + " " +
+          std::to_string(release.installer_bytes) + " " + release.sha256.substr(0, 4));
       return apply_error.empty() ? ok() : Status(fail(apply_error));
     };
     services_.delete_file = [this](const std::string& path) { log("delete " + path); };
@@ -255,8 +252,8 @@ TEST(LaunchWorkerTest, ANewerVerifiedPackageIsAppliedAndDeletedFirst) {
       outcome.calls,
       (std::vector<std::string>{
           "resolve C:\\IDE", "in-use", "policy 3", "verify " + kPackage + " 2500000 AAAA",
-          "store 1.1.0", "apply " + kPackage + " C:\\IDE", "delete " + kPackage, "resolve C:\\IDE",
-          "in-use", std::string("start ") + kProgram + " --main in C:\\IDE"}));
+          "apply " + kPackage + " C:\\IDE for 1.1.0 2500000 AAAA", "delete " + kPackage,
+          "resolve C:\\IDE", "in-use", std::string("start ") + kProgram + " --main in C:\\IDE"}));
 }
 
 // Every way a pending update is left alone: the installed version starts.

@@ -147,7 +147,7 @@ TEST_F(MainProgramInstallTest, DriveRootIsRefused) {
   InstallServices services = machine_.services();
   EXPECT_EQ(apply_verified_installer(
                 path_join(path_join(data_root(), ".."), "VelmoQenWorkbench-Update-v1.10.0.package"),
-                root, services)
+                root, machine_.release(), services)
                 .error(),
             "不能把磁盘根目录作为安装目录。");
 }

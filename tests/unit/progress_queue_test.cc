@@ -70,7 +70,7 @@ TEST(ReceiverSlotTest, ReplacedReceiverDropsEarlierRunsEvents) {
   ReceiverSlot slot;
   ProgressChannel first = open_progress_queue();
   slot.park(std::move(first.receiver));
-  first.sender.send(WorkerEvent::policy_ready());
+  first.sender.send(WorkerEvent::policy_ready({}));
 
   ProgressChannel second = open_progress_queue();
   slot.park(std::move(second.receiver));
@@ -103,8 +103,33 @@ TEST(ReceiverSlotTest, DropClosesTheQueue) {
   slot.drop();
   EXPECT_FALSE(slot.has_receiver());
   EXPECT_FALSE(channel.sender.receiver_alive());
-  channel.sender.send(WorkerEvent::policy_ready());
+  channel.sender.send(WorkerEvent::policy_ready({}));
   EXPECT_TRUE(slot.take_waiting().empty());
+}
+
+// A step's queue and a run's live side by side: neither replaces the other,
+// and while the window waits for the step only the step's events are taken.
+TEST(ReceiverSlotTest, StepAndRunQueuesAreSeparate) {
+  ReceiverSlot slot;
+  ProgressChannel run = open_progress_queue();
+  ProgressChannel step = open_progress_queue();
+  slot.park(std::move(run.receiver));
+  slot.park_step(std::move(step.receiver));
+  run.sender.send(WorkerEvent::policy_ready({}));
+  step.sender.send(WorkerEvent::workbench_opened());
+  EXPECT_EQ(tags(slot.take_step_results()), std::vector{WorkerEventTag::WorkbenchOpened});
+  step.sender.send(WorkerEvent::environment_checked({}));
+  EXPECT_EQ(tags(slot.take_waiting()),
+            (std::vector{WorkerEventTag::EnvironmentChecked, WorkerEventTag::PolicyReady}));
+
+  // A later step replaces the earlier step's queue, not the run's.
+  ProgressChannel later = open_progress_queue();
+  slot.park_step(std::move(later.receiver));
+  EXPECT_FALSE(step.sender.receiver_alive());
+  EXPECT_TRUE(run.sender.receiver_alive());
+  slot.drop();
+  EXPECT_FALSE(run.sender.receiver_alive());
+  EXPECT_TRUE(later.sender.receiver_alive());
 }
 
 TEST(ReceiverSlotTest, EmptySlotGivesNothing) {

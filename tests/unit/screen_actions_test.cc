@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_ui_services.h"
+#include "screen/ui_events.h"
 #include "ui_test_state.h"
 
 namespace velmo {
@@ -25,6 +26,16 @@ class ScreenActionsTest : public testing::Test {
   }
 
   AfterInput press(Button button) { return click(state_, button, fake_.services()); }
+
+  // The tick after the worker of the step the click started has ended: its
+  // result applied to the record.
+  AfterEvents finish_step(test::FakeUiServices& fake) {
+    EXPECT_EQ(fake.steps.size(), 1u);
+    std::vector<WorkerEvent> events;
+    events.push_back(fake.run_step());
+    ReceiverSlot slot;
+    return apply_events(state_, std::move(events), slot, fake.services());
+  }
 
   test::FakeUiServices fake_;
   UiState state_ = test::checked_state(Screen::Ready, 0);
@@ -56,8 +67,29 @@ TEST_F(ScreenActionsTest, EveryButtonIsInertWhileAWorkerRuns) {
   }
   EXPECT_EQ(fake_.dialogs, 0);
   EXPECT_EQ(fake_.policy_checks, 0);
-  EXPECT_TRUE(fake_.checked_dirs.empty());
+  EXPECT_TRUE(fake_.steps.empty());
   EXPECT_TRUE(fake_.started.empty());
+}
+
+// While the window waits for a step of its own, what a button would do
+// depends on the step's result: only the close button acts.
+TEST_F(ScreenActionsTest, OnlyCloseActsWhileTheWindowWaitsForAStep) {
+  fake_.chosen_folder = "E:\\新目录";
+  for (Screen screen : {Screen::Checking, Screen::Ready, Screen::Finished, Screen::Failed,
+                        Screen::WaitingForExit}) {
+    for (Button button : {Button::ChooseDirectory, Button::Secondary, Button::Primary}) {
+      state_ = test::checked_state(screen, 0);
+      state_.step = WindowStep{WindowStepKind::kPolicyArrived};
+      EXPECT_EQ(press(button), AfterInput::Repaint);
+      EXPECT_EQ(state_.screen, screen);
+      EXPECT_EQ(state_.step->kind, WindowStepKind::kPolicyArrived);
+    }
+    EXPECT_EQ(press(Button::Close), AfterInput::DestroyWindow);
+  }
+  EXPECT_EQ(fake_.dialogs, 0);
+  EXPECT_EQ(fake_.policy_checks, 0);
+  EXPECT_TRUE(fake_.steps.empty());
+  EXPECT_TRUE(fake_.installations.empty());
 }
 
 TEST_F(ScreenActionsTest, SecondaryRechecksFromEveryIdleScreen) {
@@ -74,7 +106,14 @@ TEST_F(ScreenActionsTest, SecondaryRechecksFromEveryIdleScreen) {
     state_.policy_ready = true;
 
     EXPECT_EQ(click(state_, Button::Secondary, fake.services()), AfterInput::Repaint);
+    // The screen stays until the check has run.
+    EXPECT_EQ(state_.screen, screen);
+    EXPECT_EQ(state_.progress, 77);
+    EXPECT_EQ(state_.message, "旧消息");
+    EXPECT_EQ(fake.policy_checks, 0);
 
+    EXPECT_EQ(finish_step(fake), AfterEvents::Continue);
+    EXPECT_FALSE(state_.step.has_value());
     EXPECT_EQ(state_.screen, Screen::Checking);
     EXPECT_EQ(state_.progress, 4);
     EXPECT_FALSE(state_.message.has_value());
@@ -102,7 +141,8 @@ TEST_F(ScreenActionsTest, CancelledFolderDialogChangesNothing) {
     EXPECT_FALSE(state_.install_dir->user_chosen);
   }
   EXPECT_EQ(fake_.dialogs, 2);
-  EXPECT_TRUE(fake_.checked_dirs.empty());
+  EXPECT_TRUE(fake_.steps.empty());
+  EXPECT_FALSE(state_.step.has_value());
 }
 
 TEST_F(ScreenActionsTest, ChosenFolderIsCheckedAndReady) {
@@ -119,12 +159,17 @@ TEST_F(ScreenActionsTest, ChosenFolderIsCheckedAndReady) {
     state_.message = "失败";
 
     EXPECT_EQ(click(state_, Button::ChooseDirectory, fake.services()), AfterInput::Repaint);
+    // The folder is taken with its check's result.
+    EXPECT_EQ(state_.screen, Screen::Failed);
+    EXPECT_EQ(state_.install_dir->path, test::kTestInstallDir);
 
+    EXPECT_EQ(finish_step(fake), AfterEvents::Continue);
     ASSERT_TRUE(state_.install_dir.has_value());
     EXPECT_EQ(state_.install_dir->path, "E:\\工具");
     EXPECT_TRUE(state_.install_dir->user_chosen);
     ASSERT_EQ(fake.checked_dirs.size(), 1u);
     EXPECT_EQ(fake.checked_dirs[0], "E:\\工具");
+    EXPECT_EQ(fake.checked_releases[0], test::test_release());
     EXPECT_EQ(state_.workbench_state, 1);
     EXPECT_EQ(state_.screen, Screen::Ready);
     EXPECT_EQ(state_.progress, 100);
@@ -156,9 +201,24 @@ TEST_F(ScreenActionsTest, OpeningFromFinishedFailsOntoFailed) {
   state_ = test::checked_state(Screen::Finished, 2);
   fake_.launcher = fail("写入启动器失败");
   EXPECT_EQ(press(Button::Primary), AfterInput::Repaint);
+  EXPECT_EQ(state_.screen, Screen::Finished);
+  EXPECT_TRUE(fake_.launcher_installs.empty()) << "the launcher is written on the worker";
+
+  EXPECT_EQ(finish_step(fake_), AfterEvents::Continue);
   EXPECT_EQ(state_.screen, Screen::Failed);
   EXPECT_EQ(state_.message, "写入启动器失败");
   EXPECT_TRUE(fake_.started.empty());
+  EXPECT_FALSE(state_.step.has_value());
+}
+
+TEST_F(ScreenActionsTest, OpeningFromFinishedHandsOverAndEndsTheWindow) {
+  state_ = test::checked_state(Screen::Finished, 2);
+  EXPECT_EQ(press(Button::Primary), AfterInput::Repaint);
+  EXPECT_EQ(finish_step(fake_), AfterEvents::Quit);
+  ASSERT_EQ(fake_.started.size(), 1u);
+  EXPECT_EQ(fake_.started[0].arguments,
+            (std::vector<std::string>{"--wait-for-process", "4242", "--launch-main"}));
+  EXPECT_EQ(state_.screen, Screen::Finished);
 }
 
 }  // namespace

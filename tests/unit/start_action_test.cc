@@ -4,6 +4,7 @@
 
 #include "fake_ui_services.h"
 #include "screen/screen_actions.h"
+#include "screen/ui_events.h"
 #include "ui_test_state.h"
 
 namespace velmo {
@@ -11,8 +12,6 @@ namespace {
 
 class StartActionTest : public testing::Test {
  protected:
-  StartActionTest() { fake_.release = test::test_release(); }
-
   bool start() { return start_action(state_, fake_.services()); }
 
   test::FakeUiServices fake_;
@@ -62,6 +61,7 @@ TEST_F(StartActionTest, MissingRuntimeIsDownloadedFirst) {
   EXPECT_EQ(fake_.installations[0].install_dir, test::kTestInstallDir);
   EXPECT_FALSE(fake_.installations[0].webview2_present);
   EXPECT_FALSE(fake_.installations[0].workbench_current);
+  EXPECT_EQ(fake_.installations[0].release, test::test_release());
 }
 
 TEST_F(StartActionTest, UpdateOfAnIdleWorkbenchStarts) {
@@ -113,7 +113,13 @@ TEST_F(StartActionTest, NothingMissingFinishesAndTheNextClickOpens) {
   EXPECT_TRUE(fake_.installations.empty());
   EXPECT_TRUE(fake_.started.empty());
 
-  EXPECT_EQ(click(state_, Button::Primary, fake_.services()), AfterInput::DestroyWindow);
+  // The hand-over runs on a worker; its success ends the window.
+  EXPECT_EQ(click(state_, Button::Primary, fake_.services()), AfterInput::Repaint);
+  ASSERT_EQ(fake_.steps.size(), 1u);
+  std::vector<WorkerEvent> opened;
+  opened.push_back(fake_.run_step());
+  ReceiverSlot slot;
+  EXPECT_EQ(apply_events(state_, std::move(opened), slot, fake_.services()), AfterEvents::Quit);
   EXPECT_EQ(fake_.started.size(), 1u);
 }
 

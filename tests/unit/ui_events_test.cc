@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_ui_services.h"
+#include "screen/screen_actions.h"
+#include "ui_test_state.h"
 
 namespace velmo {
 namespace {
@@ -23,6 +25,14 @@ class UiEventsTest : public testing::Test {
   }
 
   AfterEvents drain() { return drain_and_apply(state_, slot_, services_); }
+
+  // The worker of the step the record waits for ends: its result waits in
+  // the slot.
+  void end_step() {
+    ProgressChannel channel = open_progress_queue();
+    slot_.park_step(std::move(channel.receiver));
+    channel.sender.send(fake_.run_step());
+  }
 
   // Launchers started to open the workbench.
   size_t opened() const { return fake_.started.size(); }
@@ -73,19 +83,93 @@ TEST_F(UiEventsTest, ProgressAbove100IsShownAs100) {
   EXPECT_EQ(state_.progress, 100);
 }
 
-TEST_F(UiEventsTest, PolicyReadyRunsTheEnvironmentCheckAgain) {
+// The check against the policy runs on a worker; the policy counts as
+// ready only once that check has arrived.
+TEST_F(UiEventsTest, PolicyReadyChecksTheEnvironmentAgainOnAWorker) {
   state_.install_dir = InstallDir{"D:\\IDE", false};
   state_.message = "old";
   EventSender sender = park();
-  sender.send(WorkerEvent::policy_ready());
+  sender.send(WorkerEvent::policy_ready(test::test_release()));
+  drain();
+  EXPECT_FALSE(state_.policy_ready);
+  EXPECT_EQ(state_.release, test::test_release());
+  ASSERT_TRUE(state_.step.has_value());
+  EXPECT_EQ(state_.step->kind, WindowStepKind::kPolicyArrived);
+  EXPECT_TRUE(fake_.checked_dirs.empty()) << "nothing runs on the window thread";
+  EXPECT_EQ(state_.message, "old");
+  EXPECT_TRUE(slot_.has_receiver());  // not terminal
+
+  end_step();
   drain();
   EXPECT_TRUE(state_.policy_ready);
+  EXPECT_FALSE(state_.step.has_value());
   ASSERT_EQ(fake_.checked_dirs.size(), 1u);
   EXPECT_EQ(fake_.checked_dirs[0], "D:\\IDE");
+  EXPECT_EQ(fake_.checked_releases[0], test::test_release());
   EXPECT_EQ(state_.workbench_state, 1);
   EXPECT_TRUE(state_.report.has_value());
   EXPECT_FALSE(state_.message.has_value());
-  EXPECT_TRUE(slot_.has_receiver());  // not terminal
+}
+
+// A run's events wait while the window waits for a step: the chosen
+// folder's check comes first, and the policy then checks that folder.
+TEST_F(UiEventsTest, RunEventsWaitForTheStepTheWindowWaitsFor) {
+  state_.screen = Screen::Checking;
+  state_.install_dir = InstallDir{"D:\\IDE", false};
+  fake_.chosen_folder = "E:\\工具";
+  EventSender sender = park();
+  click(state_, Button::ChooseDirectory, services_);
+  sender.send(WorkerEvent::policy_ready(test::test_release()));
+  drain();
+  EXPECT_FALSE(state_.release.has_value()) << "the policy waits in its queue";
+  EXPECT_EQ(state_.step->kind, WindowStepKind::kChosenDirectory);
+
+  end_step();
+  drain();
+  EXPECT_EQ(state_.screen, Screen::Ready);
+  EXPECT_EQ(state_.install_dir->path, "E:\\工具");
+  EXPECT_FALSE(state_.step.has_value());
+
+  drain();
+  EXPECT_EQ(state_.release, test::test_release());
+  EXPECT_EQ(state_.step->kind, WindowStepKind::kPolicyArrived);
+  end_step();
+  drain();
+  EXPECT_TRUE(state_.policy_ready);
+  EXPECT_EQ(fake_.checked_dirs, (std::vector<std::optional<std::string>>{"E:\\工具", "E:\\工具"}));
+  EXPECT_EQ(fake_.checked_releases,
+            (std::vector<std::optional<VerifiedRelease>>{std::nullopt, test::test_release()}));
+}
+
+// A result no step waits for changes nothing.
+TEST_F(UiEventsTest, StepResultsNobodyWaitsForAreDropped) {
+  state_.screen = Screen::Failed;
+  state_.message = "失败";
+  EventSender sender = park();
+  EnvironmentCheck check;
+  check.workbench_status = InstalledStatus::kCurrent;
+  sender.send(WorkerEvent::environment_checked(check));
+  sender.send(WorkerEvent::workbench_open_failed("x"));
+  EXPECT_EQ(drain(), AfterEvents::Continue);
+  sender.send(WorkerEvent::workbench_opened());
+  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(state_.screen, Screen::Failed);
+  EXPECT_EQ(state_.message, "失败");
+  EXPECT_EQ(state_.workbench_state, 0);
+  EXPECT_FALSE(state_.policy_ready);
+
+  // Nor does a check's result end a hand-over, or the other way round.
+  ProgressChannel step = open_progress_queue();
+  slot_.park_step(std::move(step.receiver));
+  state_.step = WindowStep{WindowStepKind::kOpenWorkbench};
+  step.sender.send(WorkerEvent::environment_checked(check));
+  drain();
+  EXPECT_EQ(state_.workbench_state, 0);
+  EXPECT_EQ(state_.step->kind, WindowStepKind::kOpenWorkbench);
+  state_.step = WindowStep{WindowStepKind::kPolicyArrived};
+  step.sender.send(WorkerEvent::workbench_opened());
+  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(state_.step->kind, WindowStepKind::kPolicyArrived);
 }
 
 TEST_F(UiEventsTest, PolicyFailedShowsTheMessage) {
@@ -136,13 +220,21 @@ TEST_F(UiEventsTest, InstallCompletedTextDependsOnUpdate) {
 }
 
 TEST_F(UiEventsTest, InstallCompletedOpensWorkbenchOnceAndQuits) {
+  state_.screen = Screen::InstallInProgress;
   state_.open_after_finish = true;
   state_.install_dir = InstallDir{"D:\\IDE", false};
   EventSender sender = park();
   sender.send(WorkerEvent::install_completed());
+  EXPECT_EQ(drain(), AfterEvents::Continue);
+  // The installation's screen stays while the hand-over runs on a worker.
+  EXPECT_EQ(state_.screen, Screen::InstallInProgress);
+  EXPECT_EQ(opened(), 0u);
+  EXPECT_FALSE(state_.open_after_finish);
+
+  end_step();
   EXPECT_EQ(drain(), AfterEvents::Quit);
   EXPECT_EQ(opened(), 1u);
-  EXPECT_FALSE(state_.open_after_finish);
+  EXPECT_TRUE(fake_.steps.empty());
 }
 
 TEST_F(UiEventsTest, InstallCompletedWithoutInstallDirFails) {
@@ -153,17 +245,24 @@ TEST_F(UiEventsTest, InstallCompletedWithoutInstallDirFails) {
   EXPECT_EQ(state_.screen, Screen::Failed);
   EXPECT_EQ(state_.message, "没有可用的 IDE 安装目录。");
   EXPECT_EQ(opened(), 0u);
+  EXPECT_TRUE(fake_.steps.empty());
 }
 
 TEST_F(UiEventsTest, FailedOpeningShowsItsMessage) {
   state_.open_after_finish = true;
   state_.install_dir = InstallDir{"D:\\IDE", false};
   fake_.installed = false;
+  install_start_time().set(fake_.now);
   EventSender sender = park();
   sender.send(WorkerEvent::install_completed());
   EXPECT_EQ(drain(), AfterEvents::Continue);
+  end_step();
+  EXPECT_EQ(drain(), AfterEvents::Continue);
   EXPECT_EQ(state_.screen, Screen::Failed);
   EXPECT_EQ(state_.message, "没有检测到完整的 IDE 安装结果，无法打开程序。");
+  EXPECT_EQ(state_.progress, 100);
+  EXPECT_FALSE(install_start_time().get().has_value());
+  EXPECT_FALSE(state_.step.has_value());
 }
 
 TEST_F(UiEventsTest, LaunchEvents) {

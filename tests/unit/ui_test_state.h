@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "network/release_store.h"
+#include "network/verified_release.h"
 #include "screen/ui_state.h"
 
 namespace velmo::test {
@@ -11,8 +11,15 @@ namespace velmo::test {
 inline constexpr char kTestInstallDir[] = "D:\\IDE";
 inline constexpr char kTestOsLabel[] = "Windows 11 x64 · Build 22631";
 
-// A record as the environment check leaves it: install directory D:\IDE, the
-// runtime present, the workbench rated `ws` (present only when current).
+// The release of an accepted policy: version 2.3.4, a 123.456789 MB installer.
+inline VerifiedRelease test_release() {
+  return VerifiedRelease{"2.3.4", "https://localhost/v1/downloads/x", std::string(64, 'A'),
+                         123'456'789};
+}
+
+// A record as the check after an accepted policy leaves it: install
+// directory D:\IDE, the runtime present, the workbench rated `ws` (present
+// only when current), the release test_release().
 inline UiState checked_state(Screen screen, uint8_t ws, bool supported = true) {
   UiState state;
   state.screen = screen;
@@ -24,13 +31,8 @@ inline UiState checked_state(Screen screen, uint8_t ws, bool supported = true) {
   report.present[3] = true;
   report.present[4] = ws == 2;
   state.report = report;
+  state.release = test_release();
   return state;
-}
-
-// The release of an accepted policy: version 2.3.4, a 123.456789 MB installer.
-inline VerifiedRelease test_release() {
-  return VerifiedRelease{"2.3.4", "https://localhost/v1/downloads/x", std::string(64, 'A'),
-                         123'456'789};
 }
 
 }  // namespace velmo::test

@@ -5,6 +5,7 @@
 #include "fake_ui_services.h"
 #include "screen/screen_actions.h"
 #include "screen/start_action.h"
+#include "screen/ui_events.h"
 #include "ui_test_state.h"
 
 namespace velmo {
@@ -14,8 +15,6 @@ constexpr char kWorkbenchExe[] = "D:\\IDE\\VelmoQen工作台.exe";
 
 class UiTickTest : public testing::Test {
  protected:
-  UiTickTest() { fake_.release = test::test_release(); }
-
   bool tick_once() { return tick(state_, fake_.services(), false); }
 
   // Ticks `count` times; true when any of them asked for a repaint.
@@ -54,6 +53,26 @@ TEST_F(UiTickTest, PolicyReleasesTheCapAndEndsTheCheckAt100) {
   // The title animation started with the screen and advanced once.
   EXPECT_EQ(state_.intro_tick, 1u);
   EXPECT_TRUE(fake_.installations.empty());
+}
+
+// While the window waits for a step of its own the bar and the title still
+// animate, but the check does not end: what comes next needs the step's
+// result.
+TEST_F(UiTickTest, WhileAStepRunsTheCheckAnimatesButDoesNotEnd) {
+  state_.progress = 91;
+  state_.policy_ready = true;
+  state_.auto_continue = true;
+  state_.intro_tick = 0;
+  state_.step = WindowStep{WindowStepKind::kChosenDirectory, "E:\\工具"};
+  EXPECT_TRUE(tick_times(5));
+  EXPECT_EQ(state_.progress, 100);
+  EXPECT_EQ(state_.intro_tick, 5u);
+  EXPECT_EQ(state_.screen, Screen::Checking);
+  EXPECT_TRUE(fake_.installations.empty());
+
+  state_.step.reset();
+  tick_once();
+  EXPECT_EQ(state_.screen, Screen::Downloading);
 }
 
 TEST_F(UiTickTest, IntroAnimationRuns35TicksThenIdles) {
@@ -237,6 +256,18 @@ TEST_F(WaitingForExitTest, ProbeFailureFails) {
   EXPECT_EQ(state_.message, "查询占用进程失败，错误码 5。");
 }
 
+TEST_F(WaitingForExitTest, NoProbeWhileAStepRuns) {
+  fake_.in_use = false;
+  state_.step = WindowStep{WindowStepKind::kRecheck};
+  tick_times(50);
+  EXPECT_TRUE(fake_.probed_paths.empty());
+  EXPECT_EQ(state_.screen, Screen::WaitingForExit);
+  state_.step.reset();
+  tick_times(22);
+  EXPECT_EQ(fake_.probed_paths.size(), 1u);
+  EXPECT_EQ(state_.screen, Screen::Ready);
+}
+
 TEST_F(WaitingForExitTest, NoInstallDirFailsTheProbe) {
   state_.install_dir.reset();
   tick_times(22);
@@ -252,9 +283,13 @@ TEST_F(WaitingForExitTest, RecheckKeepsAutoContinue) {
   fake_.check.workbench_status = InstalledStatus::kOutdated;
   fake_.in_use = false;
   EXPECT_EQ(click(state_, Button::Secondary, fake_.services()), AfterInput::Repaint);
+  ReceiverSlot slot;
+  std::vector<WorkerEvent> check;
+  check.push_back(fake_.run_step());
+  apply_events(state_, std::move(check), slot, fake_.services());
   EXPECT_EQ(state_.screen, Screen::Checking);
   EXPECT_TRUE(state_.auto_continue);
-  state_.policy_ready = true;  // as the PolicyReady event leaves it
+  state_.policy_ready = true;  // as the check after the policy leaves it
   tick_times(32);
   EXPECT_EQ(state_.screen, Screen::Downloading);
   EXPECT_EQ(fake_.installations.size(), 1u);
@@ -275,9 +310,15 @@ TEST(OnTimerTest, EventsRepaintAndFinishingWithOpenAfterFinishQuits) {
 
   state.open_after_finish = true;
   channel.sender.send(WorkerEvent::install_completed());
+  EXPECT_EQ(on_timer(state, slot, services), AfterTimer::Repaint);
+  EXPECT_FALSE(state.open_after_finish);
+  EXPECT_TRUE(fake.started.empty()) << "the hand-over runs on a worker";
+
+  ProgressChannel step = open_progress_queue();
+  slot.park_step(std::move(step.receiver));
+  step.sender.send(fake.run_step());
   EXPECT_EQ(on_timer(state, slot, services), AfterTimer::Quit);
   ASSERT_EQ(fake.started.size(), 1u);
-  EXPECT_FALSE(state.open_after_finish);
 }
 
 TEST(OnTimerTest, InstallingStartsTheClockOfTheServices) {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "network/release_store.h"
+#include "network/verified_release.h"
 
 namespace velmo {
 namespace {
 
 TEST(WorkerEventTest, TagValuesArePositions) {
-  EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::policy_ready().tag), 0u);
+  EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::policy_ready({}).tag), 0u);
   EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::policy_failed("").tag), 1u);
   EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::progress(Component::General, 0, "").tag), 2u);
   EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::installing(Component::General, "").tag), 3u);
@@ -18,10 +18,13 @@ TEST(WorkerEventTest, TagValuesArePositions) {
   EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::install_failed("").tag), 7u);
   EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::launch_succeeded().tag), 8u);
   EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::launch_failed("").tag), 9u);
+  EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::environment_checked({}).tag), 10u);
+  EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::workbench_opened().tag), 11u);
+  EXPECT_EQ(static_cast<uint32_t>(WorkerEvent::workbench_open_failed("").tag), 12u);
 }
 
 TEST(WorkerEventTest, TerminalVariants) {
-  EXPECT_FALSE(WorkerEvent::policy_ready().is_terminal());
+  EXPECT_FALSE(WorkerEvent::policy_ready({}).is_terminal());
   EXPECT_TRUE(WorkerEvent::policy_failed("x").is_terminal());
   EXPECT_FALSE(WorkerEvent::progress(Component::Workbench, 1, "x").is_terminal());
   EXPECT_FALSE(WorkerEvent::installing(Component::Workbench, "x").is_terminal());
@@ -31,6 +34,10 @@ TEST(WorkerEventTest, TerminalVariants) {
   EXPECT_TRUE(WorkerEvent::install_failed("x").is_terminal());
   EXPECT_TRUE(WorkerEvent::launch_succeeded().is_terminal());
   EXPECT_TRUE(WorkerEvent::launch_failed("x").is_terminal());
+  // A step's result: the next step replaces its queue.
+  EXPECT_FALSE(WorkerEvent::environment_checked({}).is_terminal());
+  EXPECT_FALSE(WorkerEvent::workbench_opened().is_terminal());
+  EXPECT_FALSE(WorkerEvent::workbench_open_failed("x").is_terminal());
 }
 
 TEST(WorkerEventTest, PayloadsLandInTheirFields) {
@@ -39,6 +46,14 @@ TEST(WorkerEventTest, PayloadsLandInTheirFields) {
   EXPECT_EQ(event.percent, 37u);
   EXPECT_EQ(event.message, "正在下载");
   EXPECT_EQ(WorkerEvent::install_completed().component, Component::General);
+  const VerifiedRelease release{"1.10.0", "https://localhost/a", std::string(64, 'A'), 10};
+  EXPECT_EQ(WorkerEvent::policy_ready(release).release, release);
+  EXPECT_FALSE(WorkerEvent::install_completed().release.has_value());
+  EnvironmentCheck check;
+  check.report.os_label = "Windows 11 x64 · Build 22631";
+  check.workbench_status = InstalledStatus::kCurrent;
+  EXPECT_EQ(WorkerEvent::environment_checked(check).environment, check);
+  EXPECT_EQ(WorkerEvent::workbench_open_failed("写入启动器失败").message, "写入启动器失败");
 }
 
 struct LabelCase {
@@ -70,26 +85,8 @@ TEST(WorkerEventTest, EventNames) {
   EXPECT_STREQ(worker_event_name(WorkerEventTag::Progress), "Progress");
   EXPECT_STREQ(worker_event_name(WorkerEventTag::InstallCompleted), "InstallCompleted");
   EXPECT_STREQ(worker_event_name(WorkerEventTag::LaunchFailed), "LaunchFailed");
-}
-
-TEST(ReleaseStoreTest, LoadBeforeStoreFails) {
-  ReleaseStore store;
-  const auto loaded = store.load();
-  ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), "尚未取得正式版本策略，请重新检测。");
-}
-
-TEST(ReleaseStoreTest, StoreReplacesAndLoadCopies) {
-  ReleaseStore store;
-  const VerifiedRelease first{"1.0.0", "https://localhost/a", std::string(64, 'A'), 10};
-  const VerifiedRelease second{"1.1.0", "https://localhost/b", std::string(64, 'b'), 20};
-  ASSERT_TRUE(store.store(first).has_value());
-  ASSERT_TRUE(store.store(second).has_value());
-  auto loaded = store.load();
-  ASSERT_TRUE(loaded.has_value());
-  EXPECT_EQ(*loaded, second);
-  loaded->latest_version = "9.9.9";
-  EXPECT_EQ(store.load()->latest_version, "1.1.0");
+  EXPECT_STREQ(worker_event_name(WorkerEventTag::EnvironmentChecked), "EnvironmentChecked");
+  EXPECT_STREQ(worker_event_name(WorkerEventTag::WorkbenchOpenFailed), "WorkbenchOpenFailed");
 }
 
 }  // namespace

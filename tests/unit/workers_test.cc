@@ -7,37 +7,31 @@
 #include <mutex>
 #include <thread>
 
-#include "screen/policy_check.h"
-
 namespace velmo {
 namespace {
 
 const VerifiedRelease kRelease{"1.4.0", "https://localhost/v1/downloads/x.package",
                                std::string(64, 'A'), 1234};
 
-TEST(PolicyWorkerTest, SuccessStoresReleaseThenSendsPolicyReady) {
-  ReleaseStore store;
+TEST(PolicyWorkerTest, SuccessSendsPolicyReadyWithTheRelease) {
   ProgressChannel channel = open_progress_queue();
-  run_policy_worker(
-      channel.sender, [] { return Result<VerifiedRelease>(kRelease); }, store);
+  run_policy_worker(channel.sender, [] { return Result<VerifiedRelease>(kRelease); });
   auto event = channel.receiver.try_receive();
   ASSERT_TRUE(event.has_value());
   EXPECT_EQ(event->tag, WorkerEventTag::PolicyReady);
+  EXPECT_EQ(event->release, kRelease);
   EXPECT_FALSE(channel.receiver.try_receive().has_value());
-  EXPECT_EQ(store.load().value(), kRelease);
 }
 
-TEST(PolicyWorkerTest, FailureSendsPolicyFailedAndStoresNothing) {
-  ReleaseStore store;
+TEST(PolicyWorkerTest, FailureSendsPolicyFailedWithoutARelease) {
   ProgressChannel channel = open_progress_queue();
-  run_policy_worker(
-      channel.sender, [] { return Result<VerifiedRelease>(fail("连接正式更新服务失败：x")); },
-      store);
+  run_policy_worker(channel.sender,
+                    [] { return Result<VerifiedRelease>(fail("连接正式更新服务失败：x")); });
   auto event = channel.receiver.try_receive();
   ASSERT_TRUE(event.has_value());
   EXPECT_EQ(event->tag, WorkerEventTag::PolicyFailed);
   EXPECT_EQ(event->message, "连接正式更新服务失败：x");
-  EXPECT_FALSE(store.load().has_value());
+  EXPECT_FALSE(event->release.has_value());
 }
 
 TEST(InstallationWorkerTest, FailureBecomesInstallFailed) {
@@ -98,17 +92,14 @@ std::vector<WorkerEvent> wait_for_events(ReceiverSlot& slot, size_t count) {
   return events;
 }
 
-TEST(StartPolicyCheckTest, RecheckDiscardsTheEarlierRunsAnswer) {
+TEST(StartPolicyWorkerTest, RecheckDiscardsTheEarlierRunsAnswer) {
   auto gate = std::make_shared<Gate>();
   ReceiverSlot slot;
-  UiState state;
-  state.policy_ready = true;
-  start_policy_check(state, slot, [gate] {
+  start_policy_worker(slot, [gate] {
     gate->wait();
     return Result<VerifiedRelease>(fail("earlier run"));
   });
-  EXPECT_FALSE(state.policy_ready);
-  start_policy_check(state, slot, [] { return Result<VerifiedRelease>(fail("later run")); });
+  start_policy_worker(slot, [] { return Result<VerifiedRelease>(fail("later run")); });
 
   const std::vector<WorkerEvent> first = wait_for_events(slot, 1);
   gate->open();
@@ -137,6 +128,27 @@ TEST(StartInstallationRunTest, RunsOnAWorkerThreadWithACopyOfTheInputs) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].tag, WorkerEventTag::InstallFailed);
   EXPECT_EQ(events[0].message, "E:\\工作台 webview2");
+}
+
+TEST(StartWindowStepTest, RunsOnAWorkerThreadAndAnswersAsTheStep) {
+  ReceiverSlot slot;
+  ProgressChannel run = open_progress_queue();
+  slot.park(std::move(run.receiver));
+  const std::thread::id window_thread = std::this_thread::get_id();
+  start_window_step(slot, [window_thread] {
+    return std::this_thread::get_id() == window_thread
+               ? WorkerEvent::workbench_open_failed("ran on the window thread")
+               : WorkerEvent::workbench_opened();
+  });
+  std::vector<WorkerEvent> events;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (events.empty() && std::chrono::steady_clock::now() < deadline) {
+    events = slot.take_step_results();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].tag, WorkerEventTag::WorkbenchOpened);
+  EXPECT_TRUE(run.sender.receiver_alive()) << "the run's queue stays";
 }
 
 }  // namespace

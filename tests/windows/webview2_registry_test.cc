@@ -113,7 +113,7 @@ TEST_F(WebView2RegistryTest, EnvironmentCheckOfThePrefix) {
 
   register_version(machine_key(), "120.0.2210.91");
   install_files(machine_root(), "120.0.2210.91", true);
-  const EnvironmentCheck check = check_environment(std::nullopt);
+  const EnvironmentCheck check = check_environment(std::nullopt, std::nullopt);
   EXPECT_EQ(check.report.os_label, "Windows 10 x64 · Build " + std::to_string(version->build));
   EXPECT_TRUE(check.report.supported);
   EXPECT_TRUE(check.report.present[3]);

@@ -18,8 +18,8 @@
 #include "network/bootstrap_policy.h"
 #include "network/download_url.h"
 #include "network/downloader.h"
-#include "network/release_store.h"
 #include "network/sha256_file.h"
+#include "network/verified_release.h"
 #include "platform/file_system.h"
 #include "platform/result.h"
 #include "platform/windows_path.h"
@@ -183,7 +183,7 @@ int command_env(const std::vector<std::string>& args, std::ostream& out, std::os
   const auto given = options->find("--install-dir");
   const std::string install_dir =
       given != options->end() ? given->second : discover_install_location();
-  const EnvironmentCheck check = check_environment(install_dir);
+  const EnvironmentCheck check = check_environment(install_dir, std::nullopt);
   nlohmann::ordered_json json;
   json["osLabel"] = check.report.os_label;
   json["verdict"] = check.report.verdict;
@@ -225,16 +225,16 @@ int command_discover(const std::vector<std::string>& args, std::ostream& out, st
 }
 
 // The release named by --version, --sha256 and (already parsed) --bytes,
-// stored as a validated policy would have stored it; the address is the
-// official one for the version and is not used.
-Status store_given_release(const std::map<std::string, std::string>& options, uint64_t bytes) {
+// as a validated policy would have offered it; the address is the official
+// one for the version and is not used.
+VerifiedRelease given_release(const std::map<std::string, std::string>& options, uint64_t bytes) {
   const std::string& version = options.at("--version");
-  return store_release(VerifiedRelease{.latest_version = version,
-                                       .download_url = built_in_policy_origin() +
-                                                       std::string(kInstallerPathPrefix) +
-                                                       installer_file_name(version),
-                                       .sha256 = options.at("--sha256"),
-                                       .installer_bytes = bytes});
+  return VerifiedRelease{.latest_version = version,
+                         .download_url = built_in_policy_origin() +
+                                         std::string(kInstallerPathPrefix) +
+                                         installer_file_name(version),
+                         .sha256 = options.at("--sha256"),
+                         .installer_bytes = bytes};
 }
 
 int command_bundle(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -246,10 +246,8 @@ int command_bundle(const std::vector<std::string>& args, std::ostream& out, std:
   if (!bytes) {
     return usage(err);
   }
-  if (Status stored = store_given_release(*options, *bytes); !stored) {
-    return tools::print_failure(err, stored.error());
-  }
-  Result<InstallSource> source = prepare_install_source(options->at("--installer"));
+  Result<InstallSource> source =
+      prepare_install_source(options->at("--installer"), given_release(*options, *bytes));
   if (!source) {
     return tools::print_failure(err, source.error());
   }
@@ -304,12 +302,10 @@ int command_apply(const std::vector<std::string>& args, std::ostream& out, std::
   if (!bytes) {
     return usage(err);
   }
-  if (Status stored = store_given_release(*options, *bytes); !stored) {
-    return tools::print_failure(err, stored.error());
-  }
   const LauncherSource source = launcher_source_option(*options);
   const std::string& install_dir = options->at("--install-dir");
   if (Status applied = apply_verified_installer(options->at("--installer"), install_dir,
+                                                given_release(*options, *bytes),
                                                 install_services_with_assistant(source));
       !applied) {
     return tools::print_failure(err, applied.error());

@@ -9,7 +9,7 @@
 #include "app/workers.h"
 #include "environment/environment_check.h"
 #include "network/bootstrap_policy.h"
-#include "network/release_store.h"
+#include "network/verified_release.h"
 #include "velmo-diag/diag_commands.h"
 #include "velmo-diag/diag_options.h"
 
@@ -25,14 +25,16 @@ bool carries_component(WorkerEventTag tag) {
 bool carries_message(WorkerEventTag tag) {
   return tag == WorkerEventTag::PolicyFailed || tag == WorkerEventTag::Progress ||
          tag == WorkerEventTag::Installing || tag == WorkerEventTag::InstallFailed ||
-         tag == WorkerEventTag::LaunchFailed;
+         tag == WorkerEventTag::LaunchFailed || tag == WorkerEventTag::WorkbenchOpenFailed;
 }
 
-// The run's inputs as the window would take them from a fresh check.
-InstallationInputs inputs_from_check(const std::string& install_dir) {
-  const EnvironmentCheck check = check_environment(install_dir);
+// The run's inputs as the window would take them from a fresh check
+// against the release of the accepted policy.
+InstallationInputs inputs_from_check(const std::string& install_dir,
+                                     const VerifiedRelease& release) {
+  const EnvironmentCheck check = check_environment(install_dir, release);
   // present[] holds components 1..5 at index component-1.
-  return InstallationInputs{install_dir, check.report.present[3], check.report.present[4]};
+  return InstallationInputs{install_dir, check.report.present[3], check.report.present[4], release};
 }
 
 // Prints events as they arrive until the terminal one; returns it.
@@ -90,15 +92,12 @@ int command_install(const std::vector<std::string>& args,
     }
     services.runtime_wait_limit = std::chrono::seconds(*seconds);
   }
-  Result<VerifiedRelease> release = fetch_bootstrap_policy_from(*origin);
+  const Result<VerifiedRelease> release = fetch_bootstrap_policy_from(*origin);
   if (!release) {
     return tools::print_failure(err, release.error());
   }
-  if (Status stored = store_release(std::move(*release)); !stored) {
-    return tools::print_failure(err, stored.error());
-  }
   ProgressChannel channel = open_progress_queue();
-  std::thread worker([inputs = inputs_from_check(options->at("--install-dir")),
+  std::thread worker([inputs = inputs_from_check(options->at("--install-dir"), *release),
                       sender = channel.sender, &services]() mutable {
     run_installation_worker(
         std::move(inputs), std::move(sender),
