@@ -1,5 +1,6 @@
 #include "screen/screen_actions.h"
 
+#include "screen/button_states.h"
 #include "screen/open_workbench.h"
 #include "screen/start_action.h"
 
@@ -59,15 +60,15 @@ AfterInput click(UiState& state, Button button, const UiServices& services) {
     return AfterInput::Repaint;
   }
   switch (button) {
-    case Button::Close:
+    case Button::kClose:
       return AfterInput::DestroyWindow;
-    case Button::ChooseDirectory:
+    case Button::kChooseDirectory:
       choose_directory(state, services);
       return AfterInput::Repaint;
-    case Button::Secondary:
+    case Button::kSecondary:
       recheck(state, services);
       return AfterInput::Repaint;
-    case Button::Primary:
+    case Button::kPrimary:
       return click_primary(state, services);
   }
   return AfterInput::Repaint;

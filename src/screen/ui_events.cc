@@ -12,22 +12,13 @@ namespace {
 constexpr char kUpdateFinished[] = "VelmoQen工作台已经更新完成。";
 constexpr char kInstallFinished[] = "全部缺失组件已经安装完成。";
 
-size_t component_index(Component component) {
-  return static_cast<size_t>(component);
-}
-
 void mark_installed(UiState& state, Component component) {
-  const size_t index = component_index(component);
   if (state.report) {
-    if (index >= 1 && index <= 5) {
-      state.report->present[index - 1] = true;
-    }
-    if (index <= 5) {
-      state.report->ready[index] = true;
-    }
+    state.report->present.set(component);
+    state.report->ready.set(component);
   }
   if (component == Component::Workbench) {
-    state.workbench_state = 2;
+    state.workbench_state = InstalledStatus::kCurrent;
   }
   state.progress = 100;
 }
@@ -38,19 +29,19 @@ AfterEvents finish_installation(UiState& state, const UiServices& services) {
   state.progress = 100;
   state.message = state.is_update ? kUpdateFinished : kInstallFinished;
   if (!std::exchange(state.open_after_finish, false)) {
-    return AfterEvents::Continue;
+    return AfterEvents::Applied;
   }
   if (!state.install_dir) {
     state.screen = Screen::Failed;
     state.message = kNoIdeInstallDir;
-    return AfterEvents::Continue;
+    return AfterEvents::Applied;
   }
   if (auto opened = open_workbench(state.install_dir_path(), services); !opened) {
     state.screen = Screen::Failed;
     state.message = opened.error();
-    return AfterEvents::Continue;
+    return AfterEvents::Applied;
   }
-  return AfterEvents::Quit;
+  return AfterEvents::WorkbenchOpened;
 }
 
 AfterEvents apply_one(UiState& state, WorkerEvent& event, const UiServices& services) {
@@ -90,8 +81,8 @@ AfterEvents apply_one(UiState& state, WorkerEvent& event, const UiServices& serv
       }
       break;
     case WorkerEventTag::ComponentDownloaded:
-      if (state.report && component_index(event.component) <= 5) {
-        state.report->ready[component_index(event.component)] = true;
+      if (state.report) {
+        state.report->ready.set(event.component);
       }
       state.progress = 100;
       break;
@@ -111,7 +102,7 @@ AfterEvents apply_one(UiState& state, WorkerEvent& event, const UiServices& serv
       state.message = std::move(event.message);
       break;
   }
-  return AfterEvents::Continue;
+  return AfterEvents::Applied;
 }
 
 }  // namespace
@@ -120,11 +111,14 @@ AfterEvents apply_events(UiState& state,
                          std::vector<WorkerEvent> events,
                          ReceiverSlot& slot,
                          const UiServices& services) {
-  AfterEvents after = AfterEvents::Continue;
+  if (events.empty()) {
+    return AfterEvents::NoneWaiting;
+  }
+  AfterEvents after = AfterEvents::Applied;
   for (WorkerEvent& event : events) {
     const bool terminal = event.is_terminal();
-    if (apply_one(state, event, services) == AfterEvents::Quit) {
-      after = AfterEvents::Quit;
+    if (apply_one(state, event, services) == AfterEvents::WorkbenchOpened) {
+      after = AfterEvents::WorkbenchOpened;
     }
     if (terminal) {
       slot.drop();

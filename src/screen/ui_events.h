@@ -12,10 +12,14 @@
 
 namespace velmo {
 
+// What applying a batch of events came to.
 enum class AfterEvents {
-  Continue,
-  // The workbench was opened after finishing: the message loop ends.
-  Quit,
+  // There was none.
+  NoneWaiting,
+  // At least one was applied: the record may have changed.
+  Applied,
+  // The workbench was opened after finishing: the assistant's work is done.
+  WorkbenchOpened,
 };
 
 // Applies drained events in arrival order. A terminal event empties `slot`
@@ -26,8 +30,8 @@ AfterEvents apply_events(UiState& state,
                          ReceiverSlot& slot,
                          const UiServices& services);
 
-// One drain of the progress queue and its application: what timer 1 does
-// before the screen's own tick.
+// One drain of the progress queue and its application: what each window's
+// timer does before the screen's own tick.
 AfterEvents drain_and_apply(UiState& state, ReceiverSlot& slot, const UiServices& services);
 
 }  // namespace velmo

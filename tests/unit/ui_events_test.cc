@@ -33,6 +33,17 @@ class UiEventsTest : public testing::Test {
   UiServices services_;
 };
 
+TEST_F(UiEventsTest, NothingWaitingChangesNothing) {
+  state_.message = "unchanged";
+  EXPECT_EQ(drain(), AfterEvents::NoneWaiting) << "no receiver parked";
+  EventSender sender = park();
+  EXPECT_EQ(drain(), AfterEvents::NoneWaiting) << "an empty queue";
+  EXPECT_EQ(state_.message, "unchanged");
+  sender.send(WorkerEvent::progress(Component::Workbench, 3, "下载"));
+  EXPECT_EQ(drain(), AfterEvents::Applied);
+  EXPECT_EQ(state_.message, "下载");
+}
+
 TEST_F(UiEventsTest, TerminalEventEmptiesSlotButLaterEventsOfTheBatchStillApply) {
   EventSender sender = park();
   sender.send(WorkerEvent::progress(Component::Workbench, 40, "下载中"));
@@ -62,7 +73,7 @@ TEST_F(UiEventsTest, EventsOfOneTickApplyInArrivalOrder) {
   EXPECT_EQ(state_.screen, Screen::InstallInProgress);
   EXPECT_EQ(state_.progress, 0);
   EXPECT_EQ(state_.message, "正在安装");
-  EXPECT_TRUE(state_.report->ready[5]);
+  EXPECT_TRUE(state_.report->ready.contains(Component::Workbench));
   EXPECT_TRUE(install_start_time().get().has_value());
 }
 
@@ -82,7 +93,7 @@ TEST_F(UiEventsTest, PolicyReadyRunsTheEnvironmentCheckAgain) {
   EXPECT_TRUE(state_.policy_ready);
   ASSERT_EQ(fake_.checked_dirs.size(), 1u);
   EXPECT_EQ(fake_.checked_dirs[0], "D:\\IDE");
-  EXPECT_EQ(state_.workbench_state, 1);
+  EXPECT_EQ(state_.workbench_state, InstalledStatus::kOutdated);
   EXPECT_TRUE(state_.report.has_value());
   EXPECT_FALSE(state_.message.has_value());
   EXPECT_TRUE(slot_.has_receiver());  // not terminal
@@ -105,7 +116,7 @@ TEST_F(UiEventsTest, ComponentInstalledMarksWorkbenchCurrentEvenWithoutReport) {
   EventSender sender = park();
   sender.send(WorkerEvent::component_installed(Component::Workbench));
   drain();
-  EXPECT_EQ(state_.workbench_state, 2);
+  EXPECT_EQ(state_.workbench_state, InstalledStatus::kCurrent);
   EXPECT_EQ(state_.progress, 100);
 }
 
@@ -114,16 +125,16 @@ TEST_F(UiEventsTest, ComponentInstalledSetsPresentAndReady) {
   EventSender sender = park();
   sender.send(WorkerEvent::component_installed(Component::WebView2Runtime));
   drain();
-  EXPECT_TRUE(state_.report->present[3]);
-  EXPECT_TRUE(state_.report->ready[4]);
-  EXPECT_EQ(state_.workbench_state, 0);
+  EXPECT_TRUE(state_.report->present.contains(Component::WebView2Runtime));
+  EXPECT_TRUE(state_.report->ready.contains(Component::WebView2Runtime));
+  EXPECT_EQ(state_.workbench_state, InstalledStatus::kNotInstalled);
 }
 
 TEST_F(UiEventsTest, InstallCompletedTextDependsOnUpdate) {
   state_.is_update = true;
   EventSender sender = park();
   sender.send(WorkerEvent::install_completed());
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   EXPECT_EQ(state_.screen, Screen::Finished);
   EXPECT_EQ(state_.message, "VelmoQen工作台已经更新完成。");
   EXPECT_EQ(opened(), 0u);
@@ -140,7 +151,7 @@ TEST_F(UiEventsTest, InstallCompletedOpensWorkbenchOnceAndQuits) {
   state_.install_dir = InstallDir{"D:\\IDE", false};
   EventSender sender = park();
   sender.send(WorkerEvent::install_completed());
-  EXPECT_EQ(drain(), AfterEvents::Quit);
+  EXPECT_EQ(drain(), AfterEvents::WorkbenchOpened);
   EXPECT_EQ(opened(), 1u);
   EXPECT_FALSE(state_.open_after_finish);
 }
@@ -149,7 +160,7 @@ TEST_F(UiEventsTest, InstallCompletedWithoutInstallDirFails) {
   state_.open_after_finish = true;
   EventSender sender = park();
   sender.send(WorkerEvent::install_completed());
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   EXPECT_EQ(state_.screen, Screen::Failed);
   EXPECT_EQ(state_.message, "没有可用的 IDE 安装目录。");
   EXPECT_EQ(opened(), 0u);
@@ -161,7 +172,7 @@ TEST_F(UiEventsTest, FailedOpeningShowsItsMessage) {
   fake_.installed = false;
   EventSender sender = park();
   sender.send(WorkerEvent::install_completed());
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   EXPECT_EQ(state_.screen, Screen::Failed);
   EXPECT_EQ(state_.message, "没有检测到完整的 IDE 安装结果，无法打开程序。");
 }

@@ -11,9 +11,14 @@ namespace velmo::test {
 inline constexpr char kTestInstallDir[] = "D:\\IDE";
 inline constexpr char kTestOsLabel[] = "Windows 11 x64 · Build 22631";
 
+// Short names of the workbench's ratings for the tables of cases.
+inline constexpr InstalledStatus kNotInstalled = InstalledStatus::kNotInstalled;
+inline constexpr InstalledStatus kOutdated = InstalledStatus::kOutdated;
+inline constexpr InstalledStatus kCurrent = InstalledStatus::kCurrent;
+
 // A record as the environment check leaves it: install directory D:\IDE, the
 // runtime present, the workbench rated `ws` (present only when current).
-inline UiState checked_state(Screen screen, uint8_t ws, bool supported = true) {
+inline UiState checked_state(Screen screen, InstalledStatus ws, bool supported = true) {
   UiState state;
   state.screen = screen;
   state.workbench_state = ws;
@@ -21,8 +26,8 @@ inline UiState checked_state(Screen screen, uint8_t ws, bool supported = true) {
   EnvironmentReport report;
   report.os_label = kTestOsLabel;
   report.supported = supported;
-  report.present[3] = true;
-  report.present[4] = ws == 2;
+  report.present.set(Component::WebView2Runtime);
+  report.present.set(Component::Workbench, ws == kCurrent);
   state.report = report;
   return state;
 }

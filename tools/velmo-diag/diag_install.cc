@@ -31,8 +31,8 @@ bool carries_message(WorkerEventTag tag) {
 // The run's inputs as the window would take them from a fresh check.
 InstallationInputs inputs_from_check(const std::string& install_dir) {
   const EnvironmentCheck check = check_environment(install_dir);
-  // present[] holds components 1..5 at index component-1.
-  return InstallationInputs{install_dir, check.report.present[3], check.report.present[4]};
+  return InstallationInputs{install_dir, check.report.present.contains(Component::WebView2Runtime),
+                            check.report.present.contains(Component::Workbench)};
 }
 
 // Prints events as they arrive until the terminal one; returns it.
