@@ -26,7 +26,8 @@ void run_installation_worker(InstallationInputs inputs,
                              EventSender sender,
                              const InstallationRunner& run);
 
-// Starters used by the window thread, all through start_worker.
+// Starters used by the window thread. A run's starter goes through
+// start_worker; a step of the window's own through start_window_step.
 
 // Opens a fresh queue, parks its receiving end in `slot` (closing the
 // previous run's) and runs `body` with the sending end on a detached thread

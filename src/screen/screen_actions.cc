@@ -7,6 +7,12 @@ namespace velmo {
 
 namespace {
 
+// The hand-over writes the launcher into the installation: the window is
+// not closed under it, as it is not during an installation.
+bool hands_over(const UiState& state) {
+  return state.step && !is_check_step(state.step->kind);
+}
+
 AfterInput click_primary(UiState& state, const UiServices& services) {
   if (state.screen == Screen::Ready) {
     start_action(state, services);
@@ -34,7 +40,7 @@ void choose_directory(UiState& state, const UiServices& services) {
 AfterInput click(UiState& state, Button button, const UiServices& services) {
   // While a worker downloads or installs every button is inert: a running
   // installation is never abandoned or restarted from the window.
-  if (!close_enabled(state)) {
+  if (!close_requested(state)) {
     return AfterInput::Repaint;
   }
   // While the window waits for a step of its own only the close button
@@ -58,7 +64,7 @@ AfterInput click(UiState& state, Button button, const UiServices& services) {
 }
 
 bool close_requested(const UiState& state) {
-  return close_enabled(state);
+  return close_enabled(state) && !hands_over(state);
 }
 
 }  // namespace velmo

@@ -25,12 +25,13 @@ void choose_directory(UiState& state, const UiServices& services);
 
 // A click on one of the four buttons, by the current screen; "打开程序" on
 // Finished hands the workbench over to the launcher. Nothing but a repaint
-// while a worker downloads or installs, and only the close button while the
-// window waits for a step of its own.
+// while a worker downloads or installs or the hand-over runs, and only the
+// close button while the window waits for a check.
 AfterInput click(UiState& state, Button button, const UiServices& services);
 
 // The system close command or Esc: like the close button. True when the
-// window is to be destroyed.
+// window is to be destroyed: not while a worker downloads or installs, nor
+// while the hand-over to the launcher runs.
 bool close_requested(const UiState& state);
 
 }  // namespace velmo

@@ -92,6 +92,22 @@ TEST_F(ScreenActionsTest, OnlyCloseActsWhileTheWindowWaitsForAStep) {
   EXPECT_TRUE(fake_.installations.empty());
 }
 
+// The hand-over writes the launcher into the installation: nothing closes
+// the window under it.
+TEST_F(ScreenActionsTest, NothingActsWhileTheHandOverRuns) {
+  state_ = test::checked_state(Screen::Finished, 2);
+  state_.step = WindowStep{WindowStepKind::kOpenWorkbench};
+  EXPECT_FALSE(close_requested(state_));
+  for (Button button :
+       {Button::Close, Button::ChooseDirectory, Button::Secondary, Button::Primary}) {
+    EXPECT_EQ(press(button), AfterInput::Repaint);
+    EXPECT_EQ(state_.screen, Screen::Finished);
+  }
+  EXPECT_TRUE(fake_.steps.empty());
+  state_.step = WindowStep{WindowStepKind::kRecheck};
+  EXPECT_TRUE(close_requested(state_));
+}
+
 TEST_F(ScreenActionsTest, SecondaryRechecksFromEveryIdleScreen) {
   for (Screen screen : kAllScreens) {
     if (worker_busy(screen)) {
