@@ -263,9 +263,13 @@ TEST_F(WaitingForExitTest, NoProbeWhileAStepRuns) {
   EXPECT_TRUE(fake_.probed_paths.empty());
   EXPECT_EQ(state_.screen, Screen::WaitingForExit);
   state_.step.reset();
-  tick_times(22);
-  EXPECT_EQ(fake_.probed_paths.size(), 1u);
-  EXPECT_EQ(state_.screen, Screen::Ready);
+  tick_times(21);
+  EXPECT_TRUE(fake_.probed_paths.empty());
+  // The poll counts from the step's end; the exit it then sees continues the
+  // update, whose start action probes once more before it downloads.
+  EXPECT_TRUE(tick_once());
+  EXPECT_EQ(fake_.probed_paths.size(), 2u);
+  EXPECT_EQ(state_.screen, Screen::Downloading);
 }
 
 TEST_F(WaitingForExitTest, NoInstallDirFailsTheProbe) {
