@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/component_label.h"
 #include "app/event_sink.h"
 #include "app/worker_event.h"
 #include "environment/component_detection.h"

@@ -2,24 +2,13 @@
 #define VELMO_APP_WORKER_EVENT_H_
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
+#include "environment/component.h"
 #include "environment/environment_report.h"
 #include "network/verified_release.h"
 
 namespace velmo {
-
-// The things the assistant installs, in display order. Values outside the
-// list can arrive in an event and are treated like General.
-enum class Component : uint32_t {
-  General = 0,
-  ServicePack1 = 1,
-  Kb4490628 = 2,
-  Kb4474419 = 3,
-  WebView2Runtime = 4,
-  Workbench = 5,
-};
 
 // The tag value is the variant's position; it is part of the event record.
 enum class WorkerEventTag : uint32_t {
@@ -72,12 +61,6 @@ struct WorkerEvent {
 
 // The variant's name, as diagnostics print it ("Progress", "InstallCompleted").
 const char* worker_event_name(WorkerEventTag tag);
-
-// Short label used in worker messages ("正在下载 {label} · ..."). For the
-// workbench it names the target version, or "等待检测" when no release is
-// known yet.
-std::string component_short_label(Component component,
-                                  const std::optional<std::string>& latest_version);
 
 }  // namespace velmo
 

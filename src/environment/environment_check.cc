@@ -6,18 +6,16 @@ namespace velmo {
 
 namespace {
 
-// Index of component N in `present` (components 1..5).
-constexpr size_t kWorkbenchPresent = 4;
-// Index of component N in `ready` (components 0..5).
-constexpr size_t kWebView2Ready = 4;
-constexpr size_t kWorkbenchReady = 5;
-
 void copy_detection(const ComponentDetection& detection, EnvironmentReport& report) {
-  report.present = {detection.sp1_present, detection.kb4490628_present, detection.kb4474419_present,
-                    detection.webview2_present, detection.workbench_current};
+  report.present = {};
+  report.present.set(Component::ServicePack1, detection.sp1_present);
+  report.present.set(Component::Kb4490628, detection.kb4490628_present);
+  report.present.set(Component::Kb4474419, detection.kb4474419_present);
+  report.present.set(Component::WebView2Runtime, detection.webview2_present);
+  report.present.set(Component::Workbench, detection.workbench_current);
   report.ready = {};
-  report.ready[kWebView2Ready] = detection.webview2_bootstrapper_ready;
-  report.ready[kWorkbenchReady] = detection.workbench_installer_ready;
+  report.ready.set(Component::WebView2Runtime, detection.webview2_bootstrapper_ready);
+  report.ready.set(Component::Workbench, detection.workbench_installer_ready);
 }
 
 }  // namespace
@@ -38,7 +36,7 @@ EnvironmentCheck check_environment(const std::optional<std::string>& install_dir
   if (install_dir) {
     const InstalledStatus status = probes.installed_status(*install_dir, release);
     check.workbench_status = status;
-    check.report.present[kWorkbenchPresent] = status == InstalledStatus::kCurrent;
+    check.report.present.set(Component::Workbench, status == InstalledStatus::kCurrent);
   }
   return check;
 }

@@ -1,23 +1,23 @@
 #ifndef VELMO_ENVIRONMENT_ENVIRONMENT_REPORT_H_
 #define VELMO_ENVIRONMENT_ENVIRONMENT_REPORT_H_
 
-#include <array>
 #include <optional>
 #include <string>
 
+#include "environment/component_set.h"
 #include "environment/install_location.h"
 
 namespace velmo {
 
-// What the environment check found: the system's label and verdict, and per
-// component whether it is installed (components 1..5, at index component-1)
-// and whether its file is downloaded and usable (components 0..5).
+// What the environment check found: the system's label and verdict, which
+// components are installed, and which have their download in place and
+// usable.
 struct EnvironmentReport {
   std::string os_label;
   std::string verdict;
   bool supported = false;
-  std::array<bool, 5> present{};
-  std::array<bool, 6> ready{};
+  ComponentSet present;
+  ComponentSet ready;
 
   bool operator==(const EnvironmentReport&) const = default;
 };

@@ -16,7 +16,7 @@ bool is_hovered(size_t index, uint8_t hovered) {
 }
 
 bool arrived(const HoverLevels& levels, uint8_t hovered) {
-  for (size_t i = 0; i < kHoverButtonCount; ++i) {
+  for (size_t i = 0; i < kButtonCount; ++i) {
     const float target = is_hovered(i, hovered) ? 1.0f : 0.0f;
     if (levels.level[i] != target) {
       return false;
@@ -37,7 +37,7 @@ bool set_hovered(HoverState& state, uint8_t hit) {
 
 HoverStepResult step_hover(HoverLevels& levels, uint8_t hovered) {
   HoverStepResult result;
-  for (size_t i = 0; i < kHoverButtonCount; ++i) {
+  for (size_t i = 0; i < kButtonCount; ++i) {
     const float before = levels.level[i];
     const float after = is_hovered(i, hovered) ? std::min(1.0f, before + kHoverStep)
                                                : std::max(0.0f, before - kHoverStep);

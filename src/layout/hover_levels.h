@@ -4,26 +4,17 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdint>
+
+#include "layout/button.h"
 
 namespace velmo {
 
-// The window's four buttons, numbered as the hover state stores them.
-enum class HoverButton : uint8_t {
-  kClose = 0,
-  kChooseDirectory = 1,
-  kSecondary = 2,
-  kPrimary = 3,
-};
-
-inline constexpr size_t kHoverButtonCount = 4;
-
 // How far each button has faded towards its hover colours (0..1).
 struct HoverLevels {
-  std::array<float, kHoverButtonCount> level{};
+  std::array<float, kButtonCount> level{};
 
-  float& operator[](HoverButton button) { return level[static_cast<size_t>(button)]; }
-  float operator[](HoverButton button) const { return level[static_cast<size_t>(button)]; }
+  float& operator[](Button button) { return level[static_cast<size_t>(button)]; }
+  float operator[](Button button) const { return level[static_cast<size_t>(button)]; }
 };
 
 // The linear fade looks mechanical; smoothstep eases both of its ends.

@@ -78,7 +78,7 @@ void add_close_button(DrawList& list, const MainView& view, const HoverLevels& h
   Rgb fill = rgb_hex(0x3C3C3C);
   Rgb label = rgb_hex(0x828282);
   if (view.close_enabled) {
-    const double e = eased_level(hover[HoverButton::kClose]);
+    const double e = eased_level(hover[Button::kClose]);
     fill = colour_from(60 + 118 * e, 60 - 15 * e, 60 - 20 * e);
     label = grey(215 + 40 * e);
   }
@@ -120,7 +120,7 @@ void add_location_card(DrawList& list, const MainView& view, const HoverLevels& 
   ElementWriter(list, MainElement::kLocationLabel)
       .text({52, 163, 140, 195}, "安装位置", 12, 600, TextAlign::kLeft, kCardLabelColour);
 
-  const double e1 = eased_level(hover[HoverButton::kChooseDirectory]);
+  const double e1 = eased_level(hover[Button::kChooseDirectory]);
   const double k = view.choose_directory_enabled ? std::min(1.0, 0.65 * e1) : 0.0;
   ElementWriter(list, MainElement::kPathBox)
       .box({142, 163, 566, 195}, rgb_hex(0x1E1E1E),
@@ -198,10 +198,10 @@ void add_bottom(DrawList& list, const MainView& view, const HoverLevels& hover) 
   ElementWriter(list, MainElement::kStatusLine)
       .text({30, 504, 455, 530}, view.status_line, 12, 400, TextAlign::kLeft, rgb_hex(0xE0E0E0));
 
-  const double e2 = eased_level(hover[HoverButton::kSecondary]);
+  const double e2 = eased_level(hover[Button::kSecondary]);
   add_button(list, MainElement::kSecondaryButton, kSecondaryButtonRect,
              secondary_colours(view.secondary_enabled, e2), view.secondary_label, 600);
-  const double e3 = eased_level(hover[HoverButton::kPrimary]);
+  const double e3 = eased_level(hover[Button::kPrimary]);
   add_button(list, MainElement::kPrimaryButton, kPrimaryButtonRect,
              primary_colours(view.primary_active, e3), view.primary_label, 700);
 

@@ -7,7 +7,7 @@ namespace velmo {
 
 namespace {
 
-constexpr uint8_t hit_id(HoverButton button) {
+constexpr uint8_t hit_id(Button button) {
   return static_cast<uint8_t>(button);
 }
 
@@ -18,32 +18,32 @@ uint8_t hit_test(bool busy, bool primary_active, int x, int y) {
     return kHitBusy;
   }
   if (contains_inclusive(kCloseButtonRect, x, y)) {
-    return hit_id(HoverButton::kClose);
+    return hit_id(Button::kClose);
   }
   if (contains_inclusive(kChooseDirectoryRect, x, y)) {
-    return hit_id(HoverButton::kChooseDirectory);
+    return hit_id(Button::kChooseDirectory);
   }
   if (contains_inclusive(kSecondaryButtonRect, x, y)) {
-    return hit_id(HoverButton::kSecondary);
+    return hit_id(Button::kSecondary);
   }
   if (primary_active && contains_inclusive(kPrimaryButtonRect, x, y)) {
-    return hit_id(HoverButton::kPrimary);
+    return hit_id(Button::kPrimary);
   }
   return kHitNone;
 }
 
-std::optional<HoverButton> click_target(int x, int y) {
+std::optional<Button> click_target(int x, int y) {
   if (contains_inclusive(kCloseButtonRect, x, y)) {
-    return HoverButton::kClose;
+    return Button::kClose;
   }
   if (contains_inclusive(kChooseDirectoryRect, x, y)) {
-    return HoverButton::kChooseDirectory;
+    return Button::kChooseDirectory;
   }
   if (contains_inclusive(kSecondaryButtonRect, x, y)) {
-    return HoverButton::kSecondary;
+    return Button::kSecondary;
   }
   if (contains_inclusive(kPrimaryButtonRect, x, y)) {
-    return HoverButton::kPrimary;
+    return Button::kPrimary;
   }
   return std::nullopt;
 }
@@ -53,9 +53,8 @@ bool is_title_bar_drag(int x, int y) {
 }
 
 CursorShape cursor_for(uint8_t hit) {
-  const bool acts_in_place = hit == hit_id(HoverButton::kChooseDirectory) ||
-                             hit == hit_id(HoverButton::kSecondary) ||
-                             hit == hit_id(HoverButton::kPrimary);
+  const bool acts_in_place = hit == hit_id(Button::kChooseDirectory) ||
+                             hit == hit_id(Button::kSecondary) || hit == hit_id(Button::kPrimary);
   return acts_in_place ? CursorShape::kHand : CursorShape::kArrow;
 }
 

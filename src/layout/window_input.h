@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "layout/hover_levels.h"
+#include "layout/button.h"
 
 namespace velmo {
 
-// Hit ids as the hover state stores them: 0..3 are the HoverButton values.
+// Hit ids as the hover state stores them: 0..3 are the Button values.
 inline constexpr uint8_t kHitNone = 4;
 // Nothing is hit because a worker downloads or installs; kept apart from
 // kHitNone so a busy window never shows a hover.
@@ -22,7 +22,7 @@ uint8_t hit_test(bool busy, bool primary_active, int x, int y);
 // secondary, primary. The primary region counts even when the button is
 // inactive, and busy screens are left to the button actions, which ignore
 // the click there.
-std::optional<HoverButton> click_target(int x, int y);
+std::optional<Button> click_target(int x, int y);
 
 // The title bar drags the window, except for the close button's strip.
 bool is_title_bar_drag(int x, int y);

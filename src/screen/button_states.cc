@@ -13,13 +13,14 @@ std::string ready_primary_label(const UiState& state) {
     return "系统不支持";
   }
   switch (state.workbench_state) {
-    case 1:
+    case InstalledStatus::kOutdated:
       return "立即更新";
-    case 2:
+    case InstalledStatus::kCurrent:
       return "打开程序";
-    default:
-      return "开始安装";
+    case InstalledStatus::kNotInstalled:
+      break;
   }
+  return "开始安装";
 }
 
 }  // namespace

@@ -7,14 +7,6 @@
 
 namespace velmo {
 
-// The window's four buttons as the screen logic sees them.
-enum class Button {
-  Close,
-  ChooseDirectory,
-  Secondary,
-  Primary,
-};
-
 // The secondary button is always "重新检测".
 std::string secondary_label(const UiState& state);
 

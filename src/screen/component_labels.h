@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/worker_event.h"
+#include "environment/component.h"
 #include "screen/text_inputs.h"
 
 namespace velmo {

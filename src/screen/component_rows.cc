@@ -13,36 +13,38 @@ constexpr const char* kRowLabels[kComponentRowCount] = {
 
 constexpr char kChecking[] = "正在检测…";
 
-bool is_present(const UiState& state, int k) {
-  // The old servicing packages are never required on a supported system.
-  if (k <= 3) {
-    return true;
-  }
-  return state.report->present[static_cast<size_t>(k - 1)];
+// The old servicing packages are never required on a supported system.
+bool is_servicing_package(Component component) {
+  return component == Component::ServicePack1 || component == Component::Kb4490628 ||
+         component == Component::Kb4474419;
 }
 
-bool reports_on(const UiState& state, int k) {
+bool is_present(const UiState& state, Component component) {
+  return is_servicing_package(component) || state.report->present.contains(component);
+}
+
+bool reports_on(const UiState& state, Component component) {
   const bool busy = state.screen == Screen::Downloading ||
                     state.screen == Screen::InstallInProgress ||
                     state.screen == Screen::WaitingForExit;
-  return busy && static_cast<int>(state.current_component) == k;
+  return busy && state.current_component == component;
 }
 
-bool in_step(const UiState& state, Screen screen, int k) {
-  return state.screen == screen && static_cast<int>(state.current_component) == k;
+bool in_step(const UiState& state, Screen screen, Component component) {
+  return state.screen == screen && state.current_component == component;
 }
 
-IconState component_icon(const UiState& state, int k) {
+IconState component_icon(const UiState& state, Component component) {
   if (state.screen == Screen::Checking) {
     return IconState::kPending;
   }
   if (!is_supported(state)) {
     return IconState::kMissing;
   }
-  if (is_present(state, k)) {
+  if (is_present(state, component)) {
     return IconState::kOk;
   }
-  if (reports_on(state, k) || state.report->ready[static_cast<size_t>(k)]) {
+  if (reports_on(state, component) || state.report->ready.contains(component)) {
     return IconState::kPending;
   }
   return IconState::kMissing;
@@ -59,16 +61,16 @@ std::string installing_text(const char* verb, const TextInputs& inputs) {
 
 std::string workbench_status(const UiState& state, const TextInputs& inputs) {
   const std::string size = download_size_text(Component::Workbench, inputs);
-  if (in_step(state, Screen::Downloading, 5)) {
+  if (in_step(state, Screen::Downloading, Component::Workbench)) {
     return downloading_text(state, Component::Workbench, inputs);
   }
-  if (in_step(state, Screen::InstallInProgress, 5)) {
+  if (in_step(state, Screen::InstallInProgress, Component::Workbench)) {
     return installing_text(state.is_update ? "更新" : "安装", inputs);
   }
-  if (state.workbench_state == 0) {
+  if (state.workbench_state == InstalledStatus::kNotInstalled) {
     return "未安装 · v" + version_text(inputs) + " · 下载 " + size;
   }
-  if (state.workbench_state == 2) {
+  if (state.workbench_state == InstalledStatus::kCurrent) {
     return "已是当前版本";
   }
   if (state.screen == Screen::WaitingForExit) {
@@ -78,32 +80,33 @@ std::string workbench_status(const UiState& state, const TextInputs& inputs) {
 }
 
 std::string webview2_status(const UiState& state, const TextInputs& inputs) {
-  if (component_icon(state, 4) == IconState::kOk) {
+  if (component_icon(state, Component::WebView2Runtime) == IconState::kOk) {
     return "已安装";
   }
-  if (in_step(state, Screen::Downloading, 4)) {
+  if (in_step(state, Screen::Downloading, Component::WebView2Runtime)) {
     return downloading_text(state, Component::WebView2Runtime, inputs);
   }
-  if (in_step(state, Screen::InstallInProgress, 4)) {
+  if (in_step(state, Screen::InstallInProgress, Component::WebView2Runtime)) {
     return installing_text("安装", inputs);
   }
-  if (!state.report->ready[4]) {
+  if (!state.report->ready.contains(Component::WebView2Runtime)) {
     return "未安装 · 下载 " + download_size_text(Component::WebView2Runtime, inputs);
   }
   return "已下载 · 待安装";
 }
 
-std::string component_status(const UiState& state, const TextInputs& inputs, int k) {
+std::string component_status(const UiState& state, const TextInputs& inputs, Component component) {
   if (state.screen == Screen::Checking) {
     return kChecking;
   }
   if (!is_supported(state)) {
     return "当前系统不支持";
   }
-  if (k <= 3) {
+  if (is_servicing_package(component)) {
     return "当前系统不需要";
   }
-  return k == 5 ? workbench_status(state, inputs) : webview2_status(state, inputs);
+  return component == Component::Workbench ? workbench_status(state, inputs)
+                                           : webview2_status(state, inputs);
 }
 
 ComponentRow system_row(const UiState& state) {
@@ -133,8 +136,10 @@ ComponentRow row(const UiState& state, const TextInputs& inputs, int k) {
   if (k == 0) {
     return system_row(state);
   }
-  return ComponentRow{component_icon(state, k), kRowLabels[k], component_status(state, inputs, k),
-                      kRowStatusColour};
+  // Rows 1..5 are the components of the same numbers.
+  const auto component = static_cast<Component>(k);
+  return ComponentRow{component_icon(state, component), kRowLabels[k],
+                      component_status(state, inputs, component), kRowStatusColour};
 }
 
 }  // namespace velmo

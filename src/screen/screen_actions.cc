@@ -1,5 +1,6 @@
 #include "screen/screen_actions.h"
 
+#include "screen/button_states.h"
 #include "screen/start_action.h"
 #include "screen/window_steps.h"
 
@@ -45,19 +46,19 @@ AfterInput click(UiState& state, Button button, const UiServices& services) {
   }
   // While the window waits for a step of its own only the close button
   // acts: what the others do depends on the step's result.
-  if (state.step && button != Button::Close) {
+  if (state.step && button != Button::kClose) {
     return AfterInput::Repaint;
   }
   switch (button) {
-    case Button::Close:
+    case Button::kClose:
       return AfterInput::DestroyWindow;
-    case Button::ChooseDirectory:
+    case Button::kChooseDirectory:
       choose_directory(state, services);
       return AfterInput::Repaint;
-    case Button::Secondary:
+    case Button::kSecondary:
       recheck(state, services);
       return AfterInput::Repaint;
-    case Button::Primary:
+    case Button::kPrimary:
       return click_primary(state, services);
   }
   return AfterInput::Repaint;

@@ -1,7 +1,7 @@
 #ifndef VELMO_SCREEN_SCREEN_ACTIONS_H_
 #define VELMO_SCREEN_SCREEN_ACTIONS_H_
 
-#include "screen/button_states.h"
+#include "layout/button.h"
 #include "screen/ui_services.h"
 #include "screen/ui_state.h"
 

@@ -12,35 +12,37 @@ const char* install_verb(const UiState& state) {
 
 std::string ready_title(const UiState& state) {
   switch (state.workbench_state) {
-    case 1:
+    case InstalledStatus::kOutdated:
       return "发现可更新的工作台";
-    case 2:
+    case InstalledStatus::kCurrent:
       return "当前已经是目标版本";
-    default:
-      return "环境检测完成";
+    case InstalledStatus::kNotInstalled:
+      break;
   }
+  return "环境检测完成";
 }
 
 std::string ready_description(const UiState& state) {
   switch (state.workbench_state) {
-    case 1:
+    case InstalledStatus::kOutdated:
       return "更新助手会等待旧工作台正常退出，并自动完成更新。";
-    case 2:
+    case InstalledStatus::kCurrent:
       return "所需组件均已就绪，可以直接打开VelmoQen工作台。";
-    default:
-      return "当前电脑未安装工作台，将下载缺少的组件后完成安装。";
+    case InstalledStatus::kNotInstalled:
+      break;
   }
+  return "当前电脑未安装工作台，将下载缺少的组件后完成安装。";
 }
 
 std::string ready_status(const UiState& state) {
   if (!is_supported(state)) {
     return "当前系统不在支持范围，不会下载或安装组件";
   }
-  if (state.workbench_state == 1) {
+  if (state.workbench_state == InstalledStatus::kOutdated) {
     return "检测完成 · 已安装工作台，可以在线更新";
   }
   const int missing = components_to_install(state);
-  if (state.workbench_state == 2 && missing == 0) {
+  if (state.workbench_state == InstalledStatus::kCurrent && missing == 0) {
     return "检测完成 · 当前已经是目标版本";
   }
   return "检测完成 · 发现 " + std::to_string(missing) + " 项需要安装";
@@ -62,7 +64,7 @@ std::string header_text(const UiState& state) {
     case Screen::Finished:
       break;
   }
-  return state.workbench_state == 1 ? "准备更新" : "准备安装";
+  return state.workbench_state == InstalledStatus::kOutdated ? "准备更新" : "准备安装";
 }
 
 std::string title_text(const UiState& state) {
@@ -138,7 +140,7 @@ std::string footnote(const UiState& state) {
   if (state.screen == Screen::WaitingForExit) {
     return "工作台正在正常退出；助手确认进程结束后会自动继续更新。";
   }
-  if (state.workbench_state == 1) {
+  if (state.workbench_state == InstalledStatus::kOutdated) {
     return "更新会先校验下载文件，并在替换前再次确认已安装程序没有运行。";
   }
   return "只下载当前电脑缺少的组件；下载完成后会先校验文件，再开始安装。";

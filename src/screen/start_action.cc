@@ -26,10 +26,10 @@ void wait_for_exit(UiState& state) {
 
 void start_installation(UiState& state, const UiServices& services) {
   const EnvironmentReport& report = *state.report;
-  // present[] holds components 1..5 at index component-1.
-  const bool webview2_present = report.present[3];
+  const bool webview2_present = report.present.contains(Component::WebView2Runtime);
   services.start_installation(InstallationInputs{state.install_dir->path, webview2_present,
-                                                 report.present[4], state.release});
+                                                 report.present.contains(Component::Workbench),
+                                                 state.release});
   state.screen = Screen::Downloading;
   state.progress = 0;
   state.current_component = webview2_present ? Component::Workbench : Component::WebView2Runtime;
@@ -48,7 +48,7 @@ bool start_action(UiState& state, const UiServices& services) {
     fail_with(state, kNoIdeInstallDir);
     return true;
   }
-  state.is_update = state.workbench_state == 1;
+  state.is_update = state.workbench_state == InstalledStatus::kOutdated;
   if (state.is_update) {
     Result<bool> in_use = probe_workbench_in_use(state, services);
     if (!in_use) {

@@ -14,22 +14,13 @@ namespace {
 constexpr char kUpdateFinished[] = "VelmoQen工作台已经更新完成。";
 constexpr char kInstallFinished[] = "全部缺失组件已经安装完成。";
 
-size_t component_index(Component component) {
-  return static_cast<size_t>(component);
-}
-
 void mark_installed(UiState& state, Component component) {
-  const size_t index = component_index(component);
   if (state.report) {
-    if (index >= 1 && index <= 5) {
-      state.report->present[index - 1] = true;
-    }
-    if (index <= 5) {
-      state.report->ready[index] = true;
-    }
+    state.report->present.set(component);
+    state.report->ready.set(component);
   }
   if (component == Component::Workbench) {
-    state.workbench_state = 2;
+    state.workbench_state = InstalledStatus::kCurrent;
   }
   state.progress = 100;
 }
@@ -77,7 +68,7 @@ bool is_opening_step(WindowStepKind kind) {
 AfterEvents apply_opened(UiState& state, WorkerEvent& event) {
   const std::optional<WindowStep> step = take_step(state, is_opening_step);
   if (!step) {
-    return AfterEvents::Continue;
+    return AfterEvents::Applied;
   }
   if (event.tag == WorkerEventTag::WorkbenchOpened) {
     return AfterEvents::Quit;
@@ -86,7 +77,7 @@ AfterEvents apply_opened(UiState& state, WorkerEvent& event) {
     show_finished(state);
   }
   fail_with(state, std::move(event.message));
-  return AfterEvents::Continue;
+  return AfterEvents::Applied;
 }
 
 AfterEvents apply_one(UiState& state, WorkerEvent& event, const UiServices& services) {
@@ -137,8 +128,8 @@ AfterEvents apply_one(UiState& state, WorkerEvent& event, const UiServices& serv
       }
       break;
     case WorkerEventTag::ComponentDownloaded:
-      if (state.report && component_index(event.component) <= 5) {
-        state.report->ready[component_index(event.component)] = true;
+      if (state.report) {
+        state.report->ready.set(event.component);
       }
       state.progress = 100;
       break;
@@ -159,7 +150,7 @@ AfterEvents apply_one(UiState& state, WorkerEvent& event, const UiServices& serv
       state.message = std::move(event.message);
       break;
   }
-  return AfterEvents::Continue;
+  return AfterEvents::Applied;
 }
 
 }  // namespace
@@ -168,7 +159,10 @@ AfterEvents apply_events(UiState& state,
                          std::vector<WorkerEvent> events,
                          ReceiverSlot& slot,
                          const UiServices& services) {
-  AfterEvents after = AfterEvents::Continue;
+  if (events.empty()) {
+    return AfterEvents::NoneWaiting;
+  }
+  AfterEvents after = AfterEvents::Applied;
   for (WorkerEvent& event : events) {
     const bool terminal = event.is_terminal();
     if (apply_one(state, event, services) == AfterEvents::Quit) {

@@ -12,8 +12,12 @@
 
 namespace velmo {
 
+// What applying a batch of events came to.
 enum class AfterEvents {
-  Continue,
+  // There was none.
+  NoneWaiting,
+  // At least one was applied: the record may have changed.
+  Applied,
   // The workbench was handed over to the launcher: the message loop ends.
   Quit,
 };
@@ -31,8 +35,8 @@ AfterEvents apply_events(UiState& state,
 // then wait in their queue, to follow the step's effect).
 std::vector<WorkerEvent> take_events(const UiState& state, ReceiverSlot& slot);
 
-// One drain of the progress queue and its application: what timer 1 does
-// before the screen's own tick.
+// One drain of the progress queue and its application: what each window's
+// timer does before the screen's own tick.
 AfterEvents drain_and_apply(UiState& state, ReceiverSlot& slot, const UiServices& services);
 
 }  // namespace velmo

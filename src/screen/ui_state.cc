@@ -21,12 +21,13 @@ void apply_environment_check(UiState& state, const EnvironmentCheck& check) {
   state.report = check.report;
   // Without a known install location the previous rating stays.
   if (check.workbench_status) {
-    state.workbench_state = static_cast<uint8_t>(*check.workbench_status);
+    state.workbench_state = *check.workbench_status;
   }
   // The runtime comes first: until it is present it is what the screen
   // reports on.
-  state.current_component =
-      check.report.present[3] ? Component::Workbench : Component::WebView2Runtime;
+  state.current_component = check.report.present.contains(Component::WebView2Runtime)
+                                ? Component::Workbench
+                                : Component::WebView2Runtime;
 }
 
 bool is_supported(const UiState& state) {
@@ -37,9 +38,8 @@ int components_to_install(const UiState& state) {
   if (!state.report) {
     return 2;
   }
-  // present[] holds components 1..5 at index component-1.
-  const bool webview2 = state.report->present[3];
-  const bool workbench = state.report->present[4];
+  const bool webview2 = state.report->present.contains(Component::WebView2Runtime);
+  const bool workbench = state.report->present.contains(Component::Workbench);
   return (webview2 ? 0 : 1) + (workbench ? 0 : 1);
 }
 

@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/worker_event.h"
+#include "environment/component.h"
 #include "environment/environment_report.h"
+#include "environment/install_location.h"
 #include "network/verified_release.h"
 #include "screen/window_step.h"
 
@@ -42,7 +43,7 @@ struct UiState {
   uint32_t frame_counter = 0;
   bool policy_ready = false;
   bool is_update = false;
-  uint8_t workbench_state = 0;
+  InstalledStatus workbench_state = InstalledStatus::kNotInstalled;
   bool auto_continue = false;
   bool open_after_finish = false;
   std::optional<InstallDir> install_dir;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "screen/start_action.h"
 #include "screen/ui_events.h"
@@ -20,7 +19,7 @@ constexpr int32_t kCheckCapWithoutPolicy = 94;
 void finish_check(UiState& state, const UiServices& services) {
   state.progress = 100;
   const bool supported = is_supported(state);
-  if (supported && state.workbench_state == 2) {
+  if (supported && state.workbench_state == InstalledStatus::kCurrent) {
     const bool nothing_missing = components_to_install(state) == 0;
     state.screen = nothing_missing ? Screen::Finished : Screen::Ready;
     state.intro_tick = 0;
@@ -82,15 +81,6 @@ bool advance_intro(UiState& state) {
 
 }  // namespace
 
-AfterTimer launch_tick(UiState& state) {
-  const uint32_t before = state.frame_counter++;
-  if (state.screen == Screen::Finished && before >= kStartupMinimumTicks) {
-    return AfterTimer::DestroyWindow;
-  }
-  // Otherwise the startup window animates: repaint on every tick.
-  return AfterTimer::Repaint;
-}
-
 bool tick(UiState& state, const UiServices& services, bool events_applied) {
   const Screen screen = state.screen;
   bool repaint =
@@ -118,15 +108,12 @@ bool tick(UiState& state, const UiServices& services, bool events_applied) {
 }
 
 AfterTimer on_timer(UiState& state, ReceiverSlot& slot, const UiServices& services) {
-  std::vector<WorkerEvent> events = take_events(state, slot);
-  const bool events_applied = !events.empty();
-  if (apply_events(state, std::move(events), slot, services) == AfterEvents::Quit) {
+  const AfterEvents events = drain_and_apply(state, slot, services);
+  if (events == AfterEvents::Quit) {
     return AfterTimer::Quit;
   }
-  if (state.launch_mode) {
-    return launch_tick(state);
-  }
-  return tick(state, services, events_applied) ? AfterTimer::Repaint : AfterTimer::Unchanged;
+  return tick(state, services, events == AfterEvents::Applied) ? AfterTimer::Repaint
+                                                               : AfterTimer::Unchanged;
 }
 
 }  // namespace velmo

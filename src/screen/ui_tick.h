@@ -11,10 +11,6 @@ namespace velmo {
 // (about once a second at 45 ms).
 inline constexpr uint32_t kExitProbeInterval = 22;
 
-// The startup window stays at least this many ticks (about 0.77 s), so a
-// launch that succeeds at once does not just flash it.
-inline constexpr uint32_t kStartupMinimumTicks = 17;
-
 // The main window's own step on every timer tick, after the drained events were
 // applied (`events_applied` says whether there were any): the check's
 // progress and its end, the install sweep, the exit probe, the title
@@ -22,20 +18,16 @@ inline constexpr uint32_t kStartupMinimumTicks = 17;
 // own. Returns whether the window must repaint.
 bool tick(UiState& state, const UiServices& services, bool events_applied);
 
+// What the assistant window does after its timer.
 enum class AfterTimer {
   Unchanged,
   Repaint,
-  // The startup window has shown a successful launch long enough.
-  DestroyWindow,
   // The workbench was handed over to the launcher: the message loop ends.
   Quit,
 };
 
-// The startup window's step on every tick: count it, and close after a
-// successful launch once the minimum time has passed.
-AfterTimer launch_tick(UiState& state);
-
-// What timer 1 does: drain the receiver slot, apply its events, then tick.
+// What the assistant window's timer does: drain the receiver slot and apply
+// its events, then tick.
 AfterTimer on_timer(UiState& state, ReceiverSlot& slot, const UiServices& services);
 
 }  // namespace velmo

@@ -15,6 +15,7 @@
 #include "screen/button_states.h"
 #include "screen/main_view_builder.h"
 #include "screen/screen_actions.h"
+#include "screen/startup_tick.h"
 #include "screen/startup_view_builder.h"
 #include "screen/text_inputs.h"
 #include "screen/ui_tick.h"
@@ -96,18 +97,31 @@ void refresh_hover(HWND window, WindowContext& context) {
   }
 }
 
+void on_startup_tick(HWND window, WindowContext& context) {
+  switch (on_startup_timer(context.state, receiver_slot(), context.services)) {
+    case AfterStartupTimer::Quit:
+      ::PostQuitMessage(0);
+      return;
+    case AfterStartupTimer::DestroyWindow:
+      ::DestroyWindow(window);
+      return;
+    case AfterStartupTimer::Repaint:
+      ::InvalidateRect(window, nullptr, FALSE);
+      return;
+  }
+}
+
 void on_tick(HWND window, WindowContext& context) {
+  if (context.state.launch_mode) {
+    on_startup_tick(window, context);
+    return;
+  }
   switch (on_timer(context.state, receiver_slot(), context.services)) {
     case AfterTimer::Quit:
       ::PostQuitMessage(0);
       return;
-    case AfterTimer::DestroyWindow:
-      ::DestroyWindow(window);
-      return;
     case AfterTimer::Repaint:
-      if (!context.state.launch_mode) {
-        refresh_hover(window, context);
-      }
+      refresh_hover(window, context);
       ::InvalidateRect(window, nullptr, FALSE);
       return;
     case AfterTimer::Unchanged:
@@ -163,30 +177,16 @@ LRESULT on_set_cursor(HWND window, WindowContext& context, WPARAM wparam, LPARAM
   return TRUE;
 }
 
-Button button_of(HoverButton target) {
-  switch (target) {
-    case HoverButton::kClose:
-      return Button::Close;
-    case HoverButton::kChooseDirectory:
-      return Button::ChooseDirectory;
-    case HoverButton::kSecondary:
-      return Button::Secondary;
-    case HoverButton::kPrimary:
-      return Button::Primary;
-  }
-  return Button::Close;
-}
-
 void on_click(HWND window, WindowContext& context, LPARAM lparam) {
   if (context.state.launch_mode) {
     return;
   }
   const POINT point = point_of(lparam);
-  const std::optional<HoverButton> target = click_target(point.x, point.y);
+  const std::optional<Button> target = click_target(point.x, point.y);
   if (!target) {
     return;
   }
-  if (click(context.state, button_of(*target), context.services) == AfterInput::DestroyWindow) {
+  if (click(context.state, *target, context.services) == AfterInput::DestroyWindow) {
     ::DestroyWindow(window);
     return;
   }

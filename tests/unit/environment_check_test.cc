@@ -46,8 +46,10 @@ TEST_F(EnvironmentCheckTest, SupportedSystemCopiesDetectionIntoTheReport) {
   EXPECT_EQ(result.report.os_label, "Windows 10 x64 · Build 19045");
   EXPECT_EQ(result.report.verdict, "正常版");
   EXPECT_TRUE(result.report.supported);
-  EXPECT_EQ(result.report.present, (std::array<bool, 5>{true, true, true, true, false}));
-  EXPECT_EQ(result.report.ready, (std::array<bool, 6>{false, false, false, false, false, true}));
+  EXPECT_EQ(result.report.present,
+            (ComponentSet{Component::ServicePack1, Component::Kb4490628, Component::Kb4474419,
+                          Component::WebView2Runtime}));
+  EXPECT_EQ(result.report.ready, ComponentSet{Component::Workbench});
   EXPECT_FALSE(result.workbench_status.has_value()) << "no install location known";
   EXPECT_TRUE(rated_.empty());
 }
@@ -58,8 +60,8 @@ TEST_F(EnvironmentCheckTest, UnsupportedSystemDetectsNothing) {
   const EnvironmentCheck result = check(std::nullopt);
   EXPECT_EQ(detections_, 0);
   EXPECT_FALSE(result.report.supported);
-  EXPECT_EQ(result.report.present, (std::array<bool, 5>{}));
-  EXPECT_EQ(result.report.ready, (std::array<bool, 6>{}));
+  EXPECT_EQ(result.report.present, ComponentSet{});
+  EXPECT_EQ(result.report.ready, ComponentSet{});
 }
 
 TEST_F(EnvironmentCheckTest, UnreadableVersionWaitsForAnotherCheck) {
@@ -86,7 +88,7 @@ TEST_F(EnvironmentCheckTest, ChosenLocationDecidesTheWorkbenchFlag) {
     status_ = c.chosen;
     const EnvironmentCheck result = check("E:\\Tools\\IDE");
     EXPECT_EQ(result.workbench_status, c.chosen);
-    EXPECT_EQ(result.report.present[4], c.present);
+    EXPECT_EQ(result.report.present.contains(Component::Workbench), c.present);
   }
   EXPECT_EQ(rated_.back(), "E:\\Tools\\IDE");
 }
@@ -108,7 +110,7 @@ TEST_F(EnvironmentCheckTest, LocationIsRatedEvenOnUnsupportedSystems) {
   status_ = InstalledStatus::kCurrent;
   const EnvironmentCheck result = check("D:\\IDE");
   EXPECT_EQ(result.workbench_status, InstalledStatus::kCurrent);
-  EXPECT_TRUE(result.report.present[4]);
+  EXPECT_TRUE(result.report.present.contains(Component::Workbench));
 }
 
 }  // namespace

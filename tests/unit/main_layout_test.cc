@@ -272,44 +272,44 @@ struct ButtonLook {
   Rgb label;
 };
 
-ButtonLook expected_look(HoverButton button, double h) {
+ButtonLook expected_look(Button button, double h) {
   const double e = expected_ease(h);
   switch (button) {
-    case HoverButton::kClose: {
+    case Button::kClose: {
       const Rgb label = expected_colour(215 + 40 * e, 215 + 40 * e, 215 + 40 * e);
       return {expected_colour(60 + 118 * e, 60 - 15 * e, 60 - 20 * e), {}, label};
     }
-    case HoverButton::kChooseDirectory:
+    case Button::kChooseDirectory:
       return {expected_colour(45 + 7 * e, 45 + 13 * e, 48 + 16 * e),
               expected_colour(76 + 2 * e, 76 + 50 * e, 80 + 75 * e),
               expected_colour(230 + 20 * e, 230 + 20 * e, 230 + 20 * e)};
-    case HoverButton::kSecondary:
+    case Button::kSecondary:
       return {expected_colour(45 + 7 * e, 45 + 12 * e, 48 + 14 * e),
               expected_colour(62 + 18 * e, 62 + 56 * e, 64 + 77 * e),
               expected_colour(225 + 25 * e, 225 + 25 * e, 225 + 25 * e)};
-    case HoverButton::kPrimary:
+    case Button::kPrimary:
       return {expected_colour(14 + 4 * e, 99 + 18 * e, 156 + 22 * e),
               expected_colour(17 + 40 * e, 119 + 32 * e, 187 + 20 * e), Rgb{255, 255, 255}};
   }
   return {};
 }
 
-MainElement element_of(HoverButton button) {
+MainElement element_of(Button button) {
   switch (button) {
-    case HoverButton::kClose:
+    case Button::kClose:
       return MainElement::kCloseButton;
-    case HoverButton::kChooseDirectory:
+    case Button::kChooseDirectory:
       return MainElement::kChooseDirectoryButton;
-    case HoverButton::kSecondary:
+    case Button::kSecondary:
       return MainElement::kSecondaryButton;
-    case HoverButton::kPrimary:
+    case Button::kPrimary:
       return MainElement::kPrimaryButton;
   }
   return MainElement::kBackground;
 }
 
 // The look the layout gave a button: box or plain fill, and its label.
-ButtonLook drawn_look(const DrawList& list, HoverButton button) {
+ButtonLook drawn_look(const DrawList& list, Button button) {
   const MainElement element = element_of(button);
   ButtonLook look;
   if (const auto* fill = only_step<FillStep>(list, element)) {
@@ -327,7 +327,7 @@ ButtonLook drawn_look(const DrawList& list, HoverButton button) {
 
 struct HoverCase {
   const char* name;
-  HoverButton button;
+  Button button;
   float level;
 };
 
@@ -339,8 +339,8 @@ TEST_P(MainLayoutHoverTest, HoveredButtonFollowsItsFormula) {
   HoverLevels hover;
   hover[c.button] = c.level;
   const DrawList list = layout_main_window(ready_view(), hover);
-  for (HoverButton button : {HoverButton::kClose, HoverButton::kChooseDirectory,
-                             HoverButton::kSecondary, HoverButton::kPrimary}) {
+  for (Button button :
+       {Button::kClose, Button::kChooseDirectory, Button::kSecondary, Button::kPrimary}) {
     SCOPED_TRACE(static_cast<int>(button));
     const double h = button == c.button ? std::clamp(static_cast<double>(c.level), 0.0, 1.0) : 0;
     const ButtonLook expected = expected_look(button, h);
@@ -354,22 +354,22 @@ TEST_P(MainLayoutHoverTest, HoveredButtonFollowsItsFormula) {
 INSTANTIATE_TEST_SUITE_P(
     Levels,
     MainLayoutHoverTest,
-    testing::Values(HoverCase{"PrimaryHalf", HoverButton::kPrimary, 0.5f},
-                    HoverCase{"PrimaryThreeSteps", HoverButton::kPrimary, 0.42f},
-                    HoverCase{"PrimaryFull", HoverButton::kPrimary, 1.0f},
-                    HoverCase{"CloseHalf", HoverButton::kClose, 0.5f},
-                    HoverCase{"CloseFull", HoverButton::kClose, 1.0f},
-                    HoverCase{"ChooseDirectoryOneStep", HoverButton::kChooseDirectory, 0.14f},
-                    HoverCase{"ChooseDirectoryFull", HoverButton::kChooseDirectory, 1.0f},
-                    HoverCase{"SecondaryHalf", HoverButton::kSecondary, 0.5f},
-                    HoverCase{"SecondaryAboveOneIsClamped", HoverButton::kSecondary, 1.5f}),
+    testing::Values(HoverCase{"PrimaryHalf", Button::kPrimary, 0.5f},
+                    HoverCase{"PrimaryThreeSteps", Button::kPrimary, 0.42f},
+                    HoverCase{"PrimaryFull", Button::kPrimary, 1.0f},
+                    HoverCase{"CloseHalf", Button::kClose, 0.5f},
+                    HoverCase{"CloseFull", Button::kClose, 1.0f},
+                    HoverCase{"ChooseDirectoryOneStep", Button::kChooseDirectory, 0.14f},
+                    HoverCase{"ChooseDirectoryFull", Button::kChooseDirectory, 1.0f},
+                    HoverCase{"SecondaryHalf", Button::kSecondary, 0.5f},
+                    HoverCase{"SecondaryAboveOneIsClamped", Button::kSecondary, 1.5f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainLayoutTest, PathBoxBorderLightsWithTheChooseDirectoryButton) {
   for (float level : {0.0f, 0.28f, 0.5f, 0.7f, 1.0f}) {
     SCOPED_TRACE(level);
     HoverLevels hover;
-    hover[HoverButton::kChooseDirectory] = level;
+    hover[Button::kChooseDirectory] = level;
     const DrawList list = layout_main_window(ready_view(), hover);
     const double k = std::min(1.0, 0.65 * expected_ease(level));
     const RoundedBoxStep* box = only_step<RoundedBoxStep>(list, MainElement::kPathBox);
@@ -384,14 +384,14 @@ TEST(MainLayoutTest, PathBoxBorderLightsWithTheChooseDirectoryButton) {
 TEST(MainLayoutTest, BusyButtonsShowDisabledColoursWhateverTheHover) {
   const DrawList list = layout_main_window(busy_view(false), all_hovered());
   struct DisabledCase {
-    HoverButton button;
+    Button button;
     ButtonLook look;
   };
   const DisabledCase cases[] = {
-      {HoverButton::kClose, {rgb_hex(0x3C3C3C), {}, rgb_hex(0x828282)}},
-      {HoverButton::kChooseDirectory, {rgb_hex(0x28282A), rgb_hex(0x37373A), rgb_hex(0x919194)}},
-      {HoverButton::kSecondary, {rgb_hex(0x28282A), rgb_hex(0x363639), rgb_hex(0x8C8C8F)}},
-      {HoverButton::kPrimary, {rgb_hex(0x244359), rgb_hex(0x2F546C), rgb_hex(0x91AABD)}},
+      {Button::kClose, {rgb_hex(0x3C3C3C), {}, rgb_hex(0x828282)}},
+      {Button::kChooseDirectory, {rgb_hex(0x28282A), rgb_hex(0x37373A), rgb_hex(0x919194)}},
+      {Button::kSecondary, {rgb_hex(0x28282A), rgb_hex(0x363639), rgb_hex(0x8C8C8F)}},
+      {Button::kPrimary, {rgb_hex(0x244359), rgb_hex(0x2F546C), rgb_hex(0x91AABD)}},
   };
   for (const DisabledCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.button));
@@ -406,8 +406,7 @@ TEST(MainLayoutTest, BusyButtonsShowDisabledColoursWhateverTheHover) {
 TEST(MainLayoutTest, InactivePrimaryIgnoresHoverOnAnIdleScreen) {
   MainView view = ready_view();
   view.primary_active = false;
-  const ButtonLook drawn =
-      drawn_look(layout_main_window(view, all_hovered()), HoverButton::kPrimary);
+  const ButtonLook drawn = drawn_look(layout_main_window(view, all_hovered()), Button::kPrimary);
   EXPECT_EQ(drawn.fill, rgb_hex(0x244359));
   EXPECT_EQ(drawn.border, rgb_hex(0x2F546C));
   EXPECT_EQ(drawn.label, rgb_hex(0x91AABD));

@@ -12,7 +12,7 @@ namespace {
 struct ViewCase {
   const char* name;
   Screen screen;
-  uint8_t ws;
+  InstalledStatus ws;
   bool busy;
   const char* primary_label;
   bool primary_active;
@@ -21,11 +21,14 @@ struct ViewCase {
 
 TEST(MainViewBuilderTest, WordsEachScreenAndLocksControlsWhileBusy) {
   const ViewCase cases[] = {
-      {"ready to install", Screen::Ready, 0, false, "开始安装", true,
+      {"ready to install", Screen::Ready, test::kNotInstalled, false, "开始安装", true,
        "检测完成 · 发现 1 项需要安装"},
-      {"downloading", Screen::Downloading, 0, true, "正在下载", false, "正在下载：安装组件"},
-      {"failed", Screen::Failed, 1, false, "操作失败", false, "安装失败，请重新检测后再试。"},
-      {"finished", Screen::Finished, 2, false, "打开程序", true, "全部缺失组件已经安装完成"},
+      {"downloading", Screen::Downloading, test::kNotInstalled, true, "正在下载", false,
+       "正在下载：安装组件"},
+      {"failed", Screen::Failed, test::kOutdated, false, "操作失败", false,
+       "安装失败，请重新检测后再试。"},
+      {"finished", Screen::Finished, test::kCurrent, false, "打开程序", true,
+       "全部缺失组件已经安装完成"},
   };
   TextInputs inputs;
   inputs.release = test::test_release();
@@ -50,8 +53,8 @@ TEST(MainViewBuilderTest, WordsEachScreenAndLocksControlsWhileBusy) {
 }
 
 TEST(MainViewBuilderTest, OnlyInstallingSweepsTheBar) {
-  const UiState installing = test::checked_state(Screen::InstallInProgress, 0);
-  const UiState downloading = test::checked_state(Screen::Downloading, 0);
+  const UiState installing = test::checked_state(Screen::InstallInProgress, test::kNotInstalled);
+  const UiState downloading = test::checked_state(Screen::Downloading, test::kNotInstalled);
   EXPECT_TRUE(build_main_view(installing, TextInputs{}).installing);
   EXPECT_FALSE(build_main_view(downloading, TextInputs{}).installing);
 }

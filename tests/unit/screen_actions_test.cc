@@ -38,26 +38,26 @@ class ScreenActionsTest : public testing::Test {
   }
 
   test::FakeUiServices fake_;
-  UiState state_ = test::checked_state(Screen::Ready, 0);
+  UiState state_ = test::checked_state(Screen::Ready, test::kNotInstalled);
 };
 
 TEST_F(ScreenActionsTest, CloseDestroysExceptWhileAWorkerRuns) {
   for (Screen screen : kAllScreens) {
-    state_ = test::checked_state(screen, 0);
+    state_ = test::checked_state(screen, test::kNotInstalled);
     const bool allowed = !worker_busy(screen);
     EXPECT_EQ(close_requested(state_), allowed) << static_cast<int>(screen);
-    EXPECT_EQ(press(Button::Close), allowed ? AfterInput::DestroyWindow : AfterInput::Repaint)
+    EXPECT_EQ(press(Button::kClose), allowed ? AfterInput::DestroyWindow : AfterInput::Repaint)
         << static_cast<int>(screen);
   }
 }
 
 TEST_F(ScreenActionsTest, EveryButtonIsInertWhileAWorkerRuns) {
   fake_.chosen_folder = "E:\\新目录";
-  const Button buttons[] = {Button::Close, Button::ChooseDirectory, Button::Secondary,
-                            Button::Primary};
+  const Button buttons[] = {Button::kClose, Button::kChooseDirectory, Button::kSecondary,
+                            Button::kPrimary};
   for (Screen screen : {Screen::Downloading, Screen::InstallInProgress}) {
     for (Button button : buttons) {
-      state_ = test::checked_state(screen, 0);
+      state_ = test::checked_state(screen, test::kNotInstalled);
       state_.progress = 42;
       EXPECT_EQ(press(button), AfterInput::Repaint);
       EXPECT_EQ(state_.screen, screen);
@@ -77,14 +77,14 @@ TEST_F(ScreenActionsTest, OnlyCloseActsWhileTheWindowWaitsForAStep) {
   fake_.chosen_folder = "E:\\新目录";
   for (Screen screen : {Screen::Checking, Screen::Ready, Screen::Finished, Screen::Failed,
                         Screen::WaitingForExit}) {
-    for (Button button : {Button::ChooseDirectory, Button::Secondary, Button::Primary}) {
-      state_ = test::checked_state(screen, 0);
+    for (Button button : {Button::kChooseDirectory, Button::kSecondary, Button::kPrimary}) {
+      state_ = test::checked_state(screen, test::kNotInstalled);
       state_.step = WindowStep{WindowStepKind::kPolicyArrived};
       EXPECT_EQ(press(button), AfterInput::Repaint);
       EXPECT_EQ(state_.screen, screen);
       EXPECT_EQ(state_.step->kind, WindowStepKind::kPolicyArrived);
     }
-    EXPECT_EQ(press(Button::Close), AfterInput::DestroyWindow);
+    EXPECT_EQ(press(Button::kClose), AfterInput::DestroyWindow);
   }
   EXPECT_EQ(fake_.dialogs, 0);
   EXPECT_EQ(fake_.policy_checks, 0);
@@ -95,11 +95,11 @@ TEST_F(ScreenActionsTest, OnlyCloseActsWhileTheWindowWaitsForAStep) {
 // The hand-over writes the launcher into the installation: nothing closes
 // the window under it.
 TEST_F(ScreenActionsTest, NothingActsWhileTheHandOverRuns) {
-  state_ = test::checked_state(Screen::Finished, 2);
+  state_ = test::checked_state(Screen::Finished, test::kCurrent);
   state_.step = WindowStep{WindowStepKind::kOpenWorkbench};
   EXPECT_FALSE(close_requested(state_));
   for (Button button :
-       {Button::Close, Button::ChooseDirectory, Button::Secondary, Button::Primary}) {
+       {Button::kClose, Button::kChooseDirectory, Button::kSecondary, Button::kPrimary}) {
     EXPECT_EQ(press(button), AfterInput::Repaint);
     EXPECT_EQ(state_.screen, Screen::Finished);
   }
@@ -115,20 +115,20 @@ TEST_F(ScreenActionsTest, SecondaryRechecksFromEveryIdleScreen) {
     }
     test::FakeUiServices fake;
     fake.check = fake_.check;
-    state_ = test::checked_state(screen, 0);
+    state_ = test::checked_state(screen, test::kNotInstalled);
     state_.progress = 77;
     state_.message = "旧消息";
     state_.intro_tick = 3;
     state_.policy_ready = true;
 
-    EXPECT_EQ(click(state_, Button::Secondary, fake.services()), AfterInput::Repaint);
+    EXPECT_EQ(click(state_, Button::kSecondary, fake.services()), AfterInput::Repaint);
     // The screen stays until the check has run.
     EXPECT_EQ(state_.screen, screen);
     EXPECT_EQ(state_.progress, 77);
     EXPECT_EQ(state_.message, "旧消息");
     EXPECT_EQ(fake.policy_checks, 0);
 
-    EXPECT_EQ(finish_step(fake), AfterEvents::Continue);
+    EXPECT_EQ(finish_step(fake), AfterEvents::Applied);
     EXPECT_FALSE(state_.step.has_value());
     EXPECT_EQ(state_.screen, Screen::Checking);
     EXPECT_EQ(state_.progress, 4);
@@ -139,18 +139,18 @@ TEST_F(ScreenActionsTest, SecondaryRechecksFromEveryIdleScreen) {
     ASSERT_EQ(fake.checked_dirs.size(), 1u);
     EXPECT_EQ(fake.checked_dirs[0], test::kTestInstallDir);
     EXPECT_EQ(state_.report->os_label, "Windows 10 x64 · Build 19045");
-    EXPECT_EQ(state_.workbench_state, 1);
+    EXPECT_EQ(state_.workbench_state, InstalledStatus::kOutdated);
   }
 }
 
 TEST_F(ScreenActionsTest, CancelledFolderDialogChangesNothing) {
-  state_ = test::checked_state(Screen::Failed, 0);
+  state_ = test::checked_state(Screen::Failed, test::kNotInstalled);
   state_.message = "失败";
   state_.progress = 12;
   for (const std::optional<std::string>& answer :
        {std::optional<std::string>(), std::optional<std::string>("")}) {
     fake_.chosen_folder = answer;
-    EXPECT_EQ(press(Button::ChooseDirectory), AfterInput::Repaint);
+    EXPECT_EQ(press(Button::kChooseDirectory), AfterInput::Repaint);
     EXPECT_EQ(state_.screen, Screen::Failed);
     EXPECT_EQ(state_.message, "失败");
     EXPECT_EQ(state_.progress, 12);
@@ -171,22 +171,22 @@ TEST_F(ScreenActionsTest, ChosenFolderIsCheckedAndReady) {
     fake.check = fake_.check;
     fake.check.report.supported = c.supported;
     fake.chosen_folder = "E:\\工具";
-    state_ = test::checked_state(Screen::Failed, 0);
+    state_ = test::checked_state(Screen::Failed, test::kNotInstalled);
     state_.message = "失败";
 
-    EXPECT_EQ(click(state_, Button::ChooseDirectory, fake.services()), AfterInput::Repaint);
+    EXPECT_EQ(click(state_, Button::kChooseDirectory, fake.services()), AfterInput::Repaint);
     // The folder is taken with its check's result.
     EXPECT_EQ(state_.screen, Screen::Failed);
     EXPECT_EQ(state_.install_dir->path, test::kTestInstallDir);
 
-    EXPECT_EQ(finish_step(fake), AfterEvents::Continue);
+    EXPECT_EQ(finish_step(fake), AfterEvents::Applied);
     ASSERT_TRUE(state_.install_dir.has_value());
     EXPECT_EQ(state_.install_dir->path, "E:\\工具");
     EXPECT_TRUE(state_.install_dir->user_chosen);
     ASSERT_EQ(fake.checked_dirs.size(), 1u);
     EXPECT_EQ(fake.checked_dirs[0], "E:\\工具");
     EXPECT_EQ(fake.checked_releases[0], test::test_release());
-    EXPECT_EQ(state_.workbench_state, 1);
+    EXPECT_EQ(state_.workbench_state, InstalledStatus::kOutdated);
     EXPECT_EQ(state_.screen, Screen::Ready);
     EXPECT_EQ(state_.progress, 100);
     EXPECT_FALSE(state_.message.has_value());
@@ -197,9 +197,9 @@ TEST_F(ScreenActionsTest, ChosenFolderIsCheckedAndReady) {
 
 TEST_F(ScreenActionsTest, PrimaryDoesNothingOnScreensWithoutAnAction) {
   for (Screen screen : {Screen::Checking, Screen::Failed, Screen::WaitingForExit}) {
-    state_ = test::checked_state(screen, 0);
+    state_ = test::checked_state(screen, test::kNotInstalled);
     state_.message = "保持";
-    EXPECT_EQ(press(Button::Primary), AfterInput::Repaint);
+    EXPECT_EQ(press(Button::kPrimary), AfterInput::Repaint);
     EXPECT_EQ(state_.screen, screen);
     EXPECT_EQ(state_.message, "保持");
   }
@@ -208,19 +208,19 @@ TEST_F(ScreenActionsTest, PrimaryDoesNothingOnScreensWithoutAnAction) {
 }
 
 TEST_F(ScreenActionsTest, PrimaryOnReadyStartsTheInstallation) {
-  EXPECT_EQ(press(Button::Primary), AfterInput::Repaint);
+  EXPECT_EQ(press(Button::kPrimary), AfterInput::Repaint);
   EXPECT_EQ(state_.screen, Screen::Downloading);
   EXPECT_EQ(fake_.installations.size(), 1u);
 }
 
 TEST_F(ScreenActionsTest, OpeningFromFinishedFailsOntoFailed) {
-  state_ = test::checked_state(Screen::Finished, 2);
+  state_ = test::checked_state(Screen::Finished, test::kCurrent);
   fake_.launcher = fail("写入启动器失败");
-  EXPECT_EQ(press(Button::Primary), AfterInput::Repaint);
+  EXPECT_EQ(press(Button::kPrimary), AfterInput::Repaint);
   EXPECT_EQ(state_.screen, Screen::Finished);
   EXPECT_TRUE(fake_.launcher_installs.empty()) << "the launcher is written on the worker";
 
-  EXPECT_EQ(finish_step(fake_), AfterEvents::Continue);
+  EXPECT_EQ(finish_step(fake_), AfterEvents::Applied);
   EXPECT_EQ(state_.screen, Screen::Failed);
   EXPECT_EQ(state_.message, "写入启动器失败");
   EXPECT_TRUE(fake_.started.empty());
@@ -228,8 +228,8 @@ TEST_F(ScreenActionsTest, OpeningFromFinishedFailsOntoFailed) {
 }
 
 TEST_F(ScreenActionsTest, OpeningFromFinishedHandsOverAndEndsTheWindow) {
-  state_ = test::checked_state(Screen::Finished, 2);
-  EXPECT_EQ(press(Button::Primary), AfterInput::Repaint);
+  state_ = test::checked_state(Screen::Finished, test::kCurrent);
+  EXPECT_EQ(press(Button::kPrimary), AfterInput::Repaint);
   EXPECT_EQ(finish_step(fake_), AfterEvents::Quit);
   ASSERT_EQ(fake_.started.size(), 1u);
   EXPECT_EQ(fake_.started[0].arguments,

@@ -15,20 +15,20 @@ class StartActionTest : public testing::Test {
   bool start() { return start_action(state_, fake_.services()); }
 
   test::FakeUiServices fake_;
-  UiState state_ = test::checked_state(Screen::Ready, 0);
+  UiState state_ = test::checked_state(Screen::Ready, test::kNotInstalled);
 };
 
 TEST_F(StartActionTest, ActsOnlyOnReadyWithASupportedReport) {
   const Screen others[] = {Screen::Checking, Screen::Downloading, Screen::InstallInProgress,
                            Screen::Finished, Screen::Failed,      Screen::WaitingForExit};
   for (Screen screen : others) {
-    state_ = test::checked_state(screen, 0);
+    state_ = test::checked_state(screen, test::kNotInstalled);
     EXPECT_FALSE(start()) << static_cast<int>(screen);
     EXPECT_EQ(state_.screen, screen);
   }
-  state_ = test::checked_state(Screen::Ready, 0, false);
+  state_ = test::checked_state(Screen::Ready, test::kNotInstalled, false);
   EXPECT_FALSE(start());
-  state_ = test::checked_state(Screen::Ready, 0);
+  state_ = test::checked_state(Screen::Ready, test::kNotInstalled);
   state_.report.reset();
   EXPECT_FALSE(start());
   EXPECT_EQ(state_.screen, Screen::Ready);
@@ -46,7 +46,7 @@ TEST_F(StartActionTest, WithoutInstallDirFails) {
 }
 
 TEST_F(StartActionTest, MissingRuntimeIsDownloadedFirst) {
-  state_.report->present[3] = false;
+  state_.report->present.set(Component::WebView2Runtime, false);
   state_.auto_continue = true;
   EXPECT_TRUE(start());
   EXPECT_EQ(state_.screen, Screen::Downloading);
@@ -65,7 +65,7 @@ TEST_F(StartActionTest, MissingRuntimeIsDownloadedFirst) {
 }
 
 TEST_F(StartActionTest, UpdateOfAnIdleWorkbenchStarts) {
-  state_ = test::checked_state(Screen::Ready, 1);
+  state_ = test::checked_state(Screen::Ready, test::kOutdated);
   EXPECT_TRUE(start());
   EXPECT_TRUE(state_.is_update);
   ASSERT_EQ(fake_.probed_paths.size(), 1u);
@@ -78,7 +78,7 @@ TEST_F(StartActionTest, UpdateOfAnIdleWorkbenchStarts) {
 }
 
 TEST_F(StartActionTest, UpdateOfARunningWorkbenchWaits) {
-  state_ = test::checked_state(Screen::Ready, 1);
+  state_ = test::checked_state(Screen::Ready, test::kOutdated);
   state_.current_component = Component::General;
   state_.exit_poll_ticks = 9;
   fake_.in_use = true;
@@ -92,7 +92,7 @@ TEST_F(StartActionTest, UpdateOfARunningWorkbenchWaits) {
 }
 
 TEST_F(StartActionTest, FailedInUseQueryFails) {
-  state_ = test::checked_state(Screen::Ready, 1);
+  state_ = test::checked_state(Screen::Ready, test::kOutdated);
   fake_.in_use = fail("重启管理器会话失败：5");
   EXPECT_TRUE(start());
   EXPECT_EQ(state_.screen, Screen::Failed);
@@ -103,9 +103,9 @@ TEST_F(StartActionTest, FailedInUseQueryFails) {
 // Everything present: Finished without opening anything; the next click on
 // "打开程序" opens the workbench.
 TEST_F(StartActionTest, NothingMissingFinishesAndTheNextClickOpens) {
-  state_ = test::checked_state(Screen::Ready, 2);
+  state_ = test::checked_state(Screen::Ready, test::kCurrent);
   state_.auto_continue = true;
-  EXPECT_EQ(click(state_, Button::Primary, fake_.services()), AfterInput::Repaint);
+  EXPECT_EQ(click(state_, Button::kPrimary, fake_.services()), AfterInput::Repaint);
   EXPECT_EQ(state_.screen, Screen::Finished);
   EXPECT_EQ(state_.progress, 100);
   EXPECT_EQ(state_.message, "当前所需组件均已安装。");
@@ -114,7 +114,7 @@ TEST_F(StartActionTest, NothingMissingFinishesAndTheNextClickOpens) {
   EXPECT_TRUE(fake_.started.empty());
 
   // The hand-over runs on a worker; its success ends the window.
-  EXPECT_EQ(click(state_, Button::Primary, fake_.services()), AfterInput::Repaint);
+  EXPECT_EQ(click(state_, Button::kPrimary, fake_.services()), AfterInput::Repaint);
   ASSERT_EQ(fake_.steps.size(), 1u);
   std::vector<WorkerEvent> opened;
   opened.push_back(fake_.run_step());

@@ -12,9 +12,9 @@
 #include "fake_ui_services.h"
 #include "layout/startup_layout.h"
 #include "screen/screen_actions.h"
+#include "screen/startup_tick.h"
 #include "screen/startup_view_builder.h"
 #include "screen/ui_events.h"
-#include "screen/ui_tick.h"
 
 namespace velmo {
 namespace {
@@ -41,11 +41,11 @@ class TickedStartupWindow {
         sender_->send(event);
       }
       const uint32_t before = state_.frame_counter;
-      const AfterTimer after = on_timer(state_, slot_, fake_.services());
-      if (after == AfterTimer::DestroyWindow) {
+      const AfterStartupTimer after = on_startup_timer(state_, slot_, fake_.services());
+      if (after == AfterStartupTimer::DestroyWindow) {
         return before;
       }
-      EXPECT_EQ(after, AfterTimer::Repaint) << "tick " << before;
+      EXPECT_EQ(after, AfterStartupTimer::Repaint) << "tick " << before;
     }
     return std::nullopt;
   }

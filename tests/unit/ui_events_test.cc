@@ -43,6 +43,17 @@ class UiEventsTest : public testing::Test {
   UiServices services_;
 };
 
+TEST_F(UiEventsTest, NothingWaitingChangesNothing) {
+  state_.message = "unchanged";
+  EXPECT_EQ(drain(), AfterEvents::NoneWaiting) << "no receiver parked";
+  EventSender sender = park();
+  EXPECT_EQ(drain(), AfterEvents::NoneWaiting) << "an empty queue";
+  EXPECT_EQ(state_.message, "unchanged");
+  sender.send(WorkerEvent::progress(Component::Workbench, 3, "下载"));
+  EXPECT_EQ(drain(), AfterEvents::Applied);
+  EXPECT_EQ(state_.message, "下载");
+}
+
 TEST_F(UiEventsTest, TerminalEventEmptiesSlotButLaterEventsOfTheBatchStillApply) {
   EventSender sender = park();
   sender.send(WorkerEvent::progress(Component::Workbench, 40, "下载中"));
@@ -72,7 +83,7 @@ TEST_F(UiEventsTest, EventsOfOneTickApplyInArrivalOrder) {
   EXPECT_EQ(state_.screen, Screen::InstallInProgress);
   EXPECT_EQ(state_.progress, 0);
   EXPECT_EQ(state_.message, "正在安装");
-  EXPECT_TRUE(state_.report->ready[5]);
+  EXPECT_TRUE(state_.report->ready.contains(Component::Workbench));
   EXPECT_TRUE(install_start_time().get().has_value());
 }
 
@@ -106,7 +117,7 @@ TEST_F(UiEventsTest, PolicyReadyChecksTheEnvironmentAgainOnAWorker) {
   ASSERT_EQ(fake_.checked_dirs.size(), 1u);
   EXPECT_EQ(fake_.checked_dirs[0], "D:\\IDE");
   EXPECT_EQ(fake_.checked_releases[0], test::test_release());
-  EXPECT_EQ(state_.workbench_state, 1);
+  EXPECT_EQ(state_.workbench_state, InstalledStatus::kOutdated);
   EXPECT_TRUE(state_.report.has_value());
   EXPECT_FALSE(state_.message.has_value());
 }
@@ -118,7 +129,7 @@ TEST_F(UiEventsTest, RunEventsWaitForTheStepTheWindowWaitsFor) {
   state_.install_dir = InstallDir{"D:\\IDE", false};
   fake_.chosen_folder = "E:\\工具";
   EventSender sender = park();
-  click(state_, Button::ChooseDirectory, services_);
+  click(state_, Button::kChooseDirectory, services_);
   sender.send(WorkerEvent::policy_ready(test::test_release()));
   drain();
   EXPECT_FALSE(state_.release.has_value()) << "the policy waits in its queue";
@@ -150,12 +161,12 @@ TEST_F(UiEventsTest, StepResultsNobodyWaitsForAreDropped) {
   check.workbench_status = InstalledStatus::kCurrent;
   sender.send(WorkerEvent::environment_checked(check));
   sender.send(WorkerEvent::workbench_open_failed("x"));
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   sender.send(WorkerEvent::workbench_opened());
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   EXPECT_EQ(state_.screen, Screen::Failed);
   EXPECT_EQ(state_.message, "失败");
-  EXPECT_EQ(state_.workbench_state, 0);
+  EXPECT_EQ(state_.workbench_state, InstalledStatus::kNotInstalled);
   EXPECT_FALSE(state_.policy_ready);
 
   // Nor does a check's result end a hand-over, or the other way round.
@@ -164,11 +175,11 @@ TEST_F(UiEventsTest, StepResultsNobodyWaitsForAreDropped) {
   state_.step = WindowStep{WindowStepKind::kOpenWorkbench};
   step.sender.send(WorkerEvent::environment_checked(check));
   drain();
-  EXPECT_EQ(state_.workbench_state, 0);
+  EXPECT_EQ(state_.workbench_state, InstalledStatus::kNotInstalled);
   EXPECT_EQ(state_.step->kind, WindowStepKind::kOpenWorkbench);
   state_.step = WindowStep{WindowStepKind::kPolicyArrived};
   step.sender.send(WorkerEvent::workbench_opened());
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   EXPECT_EQ(state_.step->kind, WindowStepKind::kPolicyArrived);
 }
 
@@ -189,7 +200,7 @@ TEST_F(UiEventsTest, ComponentInstalledMarksWorkbenchCurrentEvenWithoutReport) {
   EventSender sender = park();
   sender.send(WorkerEvent::component_installed(Component::Workbench));
   drain();
-  EXPECT_EQ(state_.workbench_state, 2);
+  EXPECT_EQ(state_.workbench_state, InstalledStatus::kCurrent);
   EXPECT_EQ(state_.progress, 100);
 }
 
@@ -198,16 +209,16 @@ TEST_F(UiEventsTest, ComponentInstalledSetsPresentAndReady) {
   EventSender sender = park();
   sender.send(WorkerEvent::component_installed(Component::WebView2Runtime));
   drain();
-  EXPECT_TRUE(state_.report->present[3]);
-  EXPECT_TRUE(state_.report->ready[4]);
-  EXPECT_EQ(state_.workbench_state, 0);
+  EXPECT_TRUE(state_.report->present.contains(Component::WebView2Runtime));
+  EXPECT_TRUE(state_.report->ready.contains(Component::WebView2Runtime));
+  EXPECT_EQ(state_.workbench_state, InstalledStatus::kNotInstalled);
 }
 
 TEST_F(UiEventsTest, InstallCompletedTextDependsOnUpdate) {
   state_.is_update = true;
   EventSender sender = park();
   sender.send(WorkerEvent::install_completed());
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   EXPECT_EQ(state_.screen, Screen::Finished);
   EXPECT_EQ(state_.message, "VelmoQen工作台已经更新完成。");
   EXPECT_EQ(opened(), 0u);
@@ -225,7 +236,7 @@ TEST_F(UiEventsTest, InstallCompletedOpensWorkbenchOnceAndQuits) {
   state_.install_dir = InstallDir{"D:\\IDE", false};
   EventSender sender = park();
   sender.send(WorkerEvent::install_completed());
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   // The installation's screen stays while the hand-over runs on a worker.
   EXPECT_EQ(state_.screen, Screen::InstallInProgress);
   EXPECT_EQ(opened(), 0u);
@@ -241,7 +252,7 @@ TEST_F(UiEventsTest, InstallCompletedWithoutInstallDirFails) {
   state_.open_after_finish = true;
   EventSender sender = park();
   sender.send(WorkerEvent::install_completed());
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   EXPECT_EQ(state_.screen, Screen::Failed);
   EXPECT_EQ(state_.message, "没有可用的 IDE 安装目录。");
   EXPECT_EQ(opened(), 0u);
@@ -255,9 +266,9 @@ TEST_F(UiEventsTest, FailedOpeningShowsItsMessage) {
   install_start_time().set(fake_.now);
   EventSender sender = park();
   sender.send(WorkerEvent::install_completed());
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   end_step();
-  EXPECT_EQ(drain(), AfterEvents::Continue);
+  EXPECT_EQ(drain(), AfterEvents::Applied);
   EXPECT_EQ(state_.screen, Screen::Failed);
   EXPECT_EQ(state_.message, "没有检测到完整的 IDE 安装结果，无法打开程序。");
   EXPECT_EQ(state_.progress, 100);

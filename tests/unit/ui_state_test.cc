@@ -9,19 +9,22 @@ struct ApplyCase {
   const char* name;
   bool webview2_present;
   std::optional<InstalledStatus> status;
-  uint8_t expected_state;
+  InstalledStatus expected_state;
   Component expected_component;
 };
 
 // The record starts as an earlier check left it: installed and current.
 const ApplyCase kApplyCases[] = {
-    {"RuntimeMissingComesFirst", false, InstalledStatus::kNotInstalled, 0,
-     Component::WebView2Runtime},
-    {"RuntimePresentMovesOnToTheWorkbench", true, InstalledStatus::kNotInstalled, 0,
+    {"RuntimeMissingComesFirst", false, InstalledStatus::kNotInstalled,
+     InstalledStatus::kNotInstalled, Component::WebView2Runtime},
+    {"RuntimePresentMovesOnToTheWorkbench", true, InstalledStatus::kNotInstalled,
+     InstalledStatus::kNotInstalled, Component::Workbench},
+    {"OutdatedMeansUpdate", true, InstalledStatus::kOutdated, InstalledStatus::kOutdated,
      Component::Workbench},
-    {"OutdatedMeansUpdate", true, InstalledStatus::kOutdated, 1, Component::Workbench},
-    {"Current", false, InstalledStatus::kCurrent, 2, Component::WebView2Runtime},
-    {"UnknownLocationKeepsTheEarlierRating", true, std::nullopt, 2, Component::Workbench},
+    {"Current", false, InstalledStatus::kCurrent, InstalledStatus::kCurrent,
+     Component::WebView2Runtime},
+    {"UnknownLocationKeepsTheEarlierRating", true, std::nullopt, InstalledStatus::kCurrent,
+     Component::Workbench},
 };
 
 class ApplyEnvironmentCheckTest : public testing::TestWithParam<ApplyCase> {};
@@ -29,12 +32,12 @@ class ApplyEnvironmentCheckTest : public testing::TestWithParam<ApplyCase> {};
 TEST_P(ApplyEnvironmentCheckTest, WritesReportRatingAndComponent) {
   const ApplyCase& c = GetParam();
   UiState state;
-  state.workbench_state = 2;
+  state.workbench_state = InstalledStatus::kCurrent;
   state.is_update = true;
   state.current_component = Component::General;
   EnvironmentCheck check;
   check.report.os_label = "Windows 11 x64 · Build 22631";
-  check.report.present[3] = c.webview2_present;
+  check.report.present.set(Component::WebView2Runtime, c.webview2_present);
   check.workbench_status = c.status;
 
   apply_environment_check(state, check);

@@ -17,10 +17,15 @@ inline VerifiedRelease test_release() {
                          123'456'789};
 }
 
+// Short names of the workbench's ratings for the tables of cases.
+inline constexpr InstalledStatus kNotInstalled = InstalledStatus::kNotInstalled;
+inline constexpr InstalledStatus kOutdated = InstalledStatus::kOutdated;
+inline constexpr InstalledStatus kCurrent = InstalledStatus::kCurrent;
+
 // A record as the check after an accepted policy leaves it: install
 // directory D:\IDE, the runtime present, the workbench rated `ws` (present
 // only when current), the release test_release().
-inline UiState checked_state(Screen screen, uint8_t ws, bool supported = true) {
+inline UiState checked_state(Screen screen, InstalledStatus ws, bool supported = true) {
   UiState state;
   state.screen = screen;
   state.workbench_state = ws;
@@ -28,8 +33,8 @@ inline UiState checked_state(Screen screen, uint8_t ws, bool supported = true) {
   EnvironmentReport report;
   report.os_label = kTestOsLabel;
   report.supported = supported;
-  report.present[3] = true;
-  report.present[4] = ws == 2;
+  report.present.set(Component::WebView2Runtime);
+  report.present.set(Component::Workbench, ws == kCurrent);
   state.report = report;
   state.release = test_release();
   return state;

@@ -27,7 +27,7 @@ class UiTickTest : public testing::Test {
   }
 
   test::FakeUiServices fake_;
-  UiState state_ = test::checked_state(Screen::Checking, 0);
+  UiState state_ = test::checked_state(Screen::Checking, test::kNotInstalled);
 };
 
 TEST_F(UiTickTest, CheckingStopsAt94WithoutPolicy) {
@@ -76,7 +76,7 @@ TEST_F(UiTickTest, WhileAStepRunsTheCheckAnimatesButDoesNotEnd) {
 }
 
 TEST_F(UiTickTest, IntroAnimationRuns35TicksThenIdles) {
-  state_ = test::checked_state(Screen::Ready, 0);
+  state_ = test::checked_state(Screen::Ready, test::kNotInstalled);
   state_.intro_tick = 0;
   EXPECT_TRUE(tick_times(34));
   EXPECT_EQ(state_.intro_tick, 34u);
@@ -87,7 +87,7 @@ TEST_F(UiTickTest, IntroAnimationRuns35TicksThenIdles) {
 
 struct CheckEndCase {
   const char* name;
-  uint8_t ws;
+  InstalledStatus ws;
   bool supported;
   bool has_report;
   bool webview2_present;
@@ -98,15 +98,21 @@ struct CheckEndCase {
 };
 
 const CheckEndCase kCheckEndCases[] = {
-    {"NotInstalledWaitsForTheClick", 0, true, true, true, false, Screen::Ready, true, false},
-    {"NotInstalledContinuesByItself", 0, true, true, true, true, Screen::Downloading, false, true},
-    {"CurrentIsFinished", 2, true, true, true, false, Screen::Finished, true, false},
-    {"CurrentIsFinishedEvenWhenAsked", 2, true, true, true, true, Screen::Finished, true, false},
-    {"CurrentWithoutRuntimeContinues", 2, true, true, false, true, Screen::Downloading, false,
-     true},
-    {"CurrentWithoutRuntimeWaits", 2, true, true, false, false, Screen::Ready, true, false},
-    {"UnsupportedStaysReady", 0, false, true, true, true, Screen::Ready, false, false},
-    {"NoReportStaysReady", 0, true, false, true, true, Screen::Ready, false, false},
+    {"NotInstalledWaitsForTheClick", test::kNotInstalled, true, true, true, false, Screen::Ready,
+     true, false},
+    {"NotInstalledContinuesByItself", test::kNotInstalled, true, true, true, true,
+     Screen::Downloading, false, true},
+    {"CurrentIsFinished", test::kCurrent, true, true, true, false, Screen::Finished, true, false},
+    {"CurrentIsFinishedEvenWhenAsked", test::kCurrent, true, true, true, true, Screen::Finished,
+     true, false},
+    {"CurrentWithoutRuntimeContinues", test::kCurrent, true, true, false, true, Screen::Downloading,
+     false, true},
+    {"CurrentWithoutRuntimeWaits", test::kCurrent, true, true, false, false, Screen::Ready, true,
+     false},
+    {"UnsupportedStaysReady", test::kNotInstalled, false, true, true, true, Screen::Ready, false,
+     false},
+    {"NoReportStaysReady", test::kNotInstalled, true, false, true, true, Screen::Ready, false,
+     false},
 };
 
 class CheckEndTest : public UiTickTest, public testing::WithParamInterface<CheckEndCase> {};
@@ -114,7 +120,7 @@ class CheckEndTest : public UiTickTest, public testing::WithParamInterface<Check
 TEST_P(CheckEndTest, ScreenAfterTheCheck) {
   const CheckEndCase& c = GetParam();
   state_ = test::checked_state(Screen::Checking, c.ws, c.supported);
-  state_.report->present[3] = c.webview2_present;
+  state_.report->present.set(Component::WebView2Runtime, c.webview2_present);
   if (!c.has_report) {
     state_.report.reset();
   }
@@ -135,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Table,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UiTickTest, InstallSweepAdvancesAndRepaints) {
-  state_ = test::checked_state(Screen::InstallInProgress, 0);
+  state_ = test::checked_state(Screen::InstallInProgress, test::kNotInstalled);
   state_.install_sweep = 10;
   EXPECT_TRUE(tick_once());
   EXPECT_EQ(state_.install_sweep, 15u);
@@ -159,7 +165,7 @@ TEST_F(UiTickTest, RepaintAnswer) {
       {Screen::InstallInProgress, false, true},
   };
   for (const Case& c : cases) {
-    UiState state = test::checked_state(c.screen, 0);
+    UiState state = test::checked_state(c.screen, test::kNotInstalled);
     EXPECT_EQ(tick(state, fake_.services(), c.events_applied), c.repaint)
         << static_cast<int>(c.screen) << " " << c.events_applied;
   }
@@ -170,7 +176,7 @@ TEST_F(UiTickTest, RepaintAnswer) {
 class WaitingForExitTest : public UiTickTest {
  protected:
   WaitingForExitTest() {
-    state_ = test::checked_state(Screen::Ready, 1);
+    state_ = test::checked_state(Screen::Ready, test::kOutdated);
     fake_.in_use = true;
     EXPECT_TRUE(start_action(state_, fake_.services()));
     EXPECT_EQ(state_.screen, Screen::WaitingForExit);
@@ -286,7 +292,7 @@ TEST_F(WaitingForExitTest, RecheckKeepsAutoContinue) {
   fake_.check.report = *state_.report;
   fake_.check.workbench_status = InstalledStatus::kOutdated;
   fake_.in_use = false;
-  EXPECT_EQ(click(state_, Button::Secondary, fake_.services()), AfterInput::Repaint);
+  EXPECT_EQ(click(state_, Button::kSecondary, fake_.services()), AfterInput::Repaint);
   ReceiverSlot slot;
   std::vector<WorkerEvent> check;
   check.push_back(fake_.run_step());
@@ -303,7 +309,7 @@ TEST(OnTimerTest, EventsRepaintAndFinishingWithOpenAfterFinishQuits) {
   test::FakeUiServices fake;
   const UiServices services = fake.services();
   ReceiverSlot slot;
-  UiState state = test::checked_state(Screen::Downloading, 0);
+  UiState state = test::checked_state(Screen::Downloading, test::kNotInstalled);
   EXPECT_EQ(on_timer(state, slot, services), AfterTimer::Unchanged);
 
   ProgressChannel channel = open_progress_queue();
@@ -328,7 +334,7 @@ TEST(OnTimerTest, EventsRepaintAndFinishingWithOpenAfterFinishQuits) {
 TEST(OnTimerTest, InstallingStartsTheClockOfTheServices) {
   test::FakeUiServices fake;
   ReceiverSlot slot;
-  UiState state = test::checked_state(Screen::Downloading, 0);
+  UiState state = test::checked_state(Screen::Downloading, test::kNotInstalled);
   ProgressChannel channel = open_progress_queue();
   slot.park(std::move(channel.receiver));
   channel.sender.send(WorkerEvent::installing(Component::Workbench, "正在安装"));

@@ -66,16 +66,16 @@ struct ClickCase {
   const char* name;
   int x;
   int y;
-  std::optional<HoverButton> expected;
+  std::optional<Button> expected;
 };
 
 // The primary region is checked without asking whether the button is active.
 const ClickCase kClickCases[] = {
-    {"Close", 690, 10, HoverButton::kClose},
-    {"CloseCorner", 720, 34, HoverButton::kClose},
-    {"ChooseDirectory", 600, 180, HoverButton::kChooseDirectory},
-    {"Secondary", 468, 572, HoverButton::kSecondary},
-    {"Primary", 690, 536, HoverButton::kPrimary},
+    {"Close", 690, 10, Button::kClose},
+    {"CloseCorner", 720, 34, Button::kClose},
+    {"ChooseDirectory", 600, 180, Button::kChooseDirectory},
+    {"Secondary", 468, 572, Button::kSecondary},
+    {"Primary", 690, 536, Button::kPrimary},
     {"Gap", 567, 550, std::nullopt},
     {"TitleBar", 300, 10, std::nullopt},
     {"PathBox", 300, 180, std::nullopt},

@@ -25,7 +25,7 @@ class CheckFlowTest : public testing::Test {
     // Against the policy the runtime turns out present and the workbench
     // not installed.
     fake_.check = first;
-    fake_.check.report.present[3] = true;
+    fake_.check.report.present.set(Component::WebView2Runtime);
     fake_.check.workbench_status = InstalledStatus::kNotInstalled;
     ProgressChannel channel = open_progress_queue();
     slot_.park(std::move(channel.receiver));
@@ -67,19 +67,20 @@ TEST_F(CheckFlowTest, PolicyThenItsCheckThenReady) {
   ticks(40);
   EXPECT_EQ(state_.screen, Screen::Checking);
   EXPECT_EQ(state_.progress, 94);
-  EXPECT_EQ(state_.workbench_state, 1) << "the first check's rating stays until the new one";
+  EXPECT_EQ(state_.workbench_state, InstalledStatus::kOutdated)
+      << "the first check's rating stays until the new one";
 
   step_ends();
   EXPECT_EQ(tick(), AfterTimer::Repaint);
   EXPECT_TRUE(state_.policy_ready);
-  EXPECT_EQ(state_.workbench_state, 0);
+  EXPECT_EQ(state_.workbench_state, InstalledStatus::kNotInstalled);
   EXPECT_EQ(fake_.checked_releases,
             (std::vector<std::optional<VerifiedRelease>>{test::test_release()}));
   EXPECT_EQ(state_.screen, Screen::Checking);
   tick();
   EXPECT_EQ(state_.screen, Screen::Ready);
   EXPECT_EQ(state_.progress, 100);
-  EXPECT_TRUE(state_.report->present[3]);
+  EXPECT_TRUE(state_.report->present.contains(Component::WebView2Runtime));
   EXPECT_TRUE(fake_.installations.empty());
 }
 
@@ -118,7 +119,7 @@ TEST_F(CheckFlowTest, RefusedPolicyFailsWithoutACheck) {
 TEST_F(CheckFlowTest, RecheckShowsCheckingOnceItsCheckArrived) {
   policy_->send(WorkerEvent::policy_failed("连接正式更新服务失败：x"));
   tick();
-  click(state_, Button::Secondary, fake_.services());
+  click(state_, Button::kSecondary, fake_.services());
   ticks(10);
   EXPECT_EQ(state_.screen, Screen::Failed);
   EXPECT_EQ(fake_.policy_checks, 0);
@@ -140,7 +141,7 @@ TEST_F(CheckFlowTest, RecheckRatesAgainstTheLastAcceptedRelease) {
   step_ends();
   ticks(40);
   ASSERT_EQ(state_.screen, Screen::Ready);
-  click(state_, Button::Secondary, fake_.services());
+  click(state_, Button::kSecondary, fake_.services());
   step_ends();
   tick();
   EXPECT_EQ(state_.screen, Screen::Checking);

@@ -123,7 +123,7 @@ TEST(GdiPainterTest, PaintsTheMainLayoutsFillsAtTheirPlaces) {
   Canvas canvas;
   ASSERT_TRUE(canvas.ready());
   HoverLevels hover;
-  hover[HoverButton::kClose] = 1.0f;
+  hover[Button::kClose] = 1.0f;
   const SolidImages images;
   ASSERT_TRUE(paint_double_buffered(canvas.dc(), kWidth, kHeight,
                                     layout_main_window(sample_view(), hover), images.source()));

@@ -116,7 +116,7 @@ TEST_F(WebView2RegistryTest, EnvironmentCheckOfThePrefix) {
   const EnvironmentCheck check = check_environment(std::nullopt, std::nullopt);
   EXPECT_EQ(check.report.os_label, "Windows 10 x64 · Build " + std::to_string(version->build));
   EXPECT_TRUE(check.report.supported);
-  EXPECT_TRUE(check.report.present[3]);
+  EXPECT_TRUE(check.report.present.contains(Component::WebView2Runtime));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "environment/component_set.h"
 #include "environment/data_directory.h"
 #include "environment/environment_check.h"
 #include "environment/install_location.h"
@@ -99,6 +100,16 @@ constexpr char kUsage[] =
 
 using tools::print_json;
 
+// The members of `set` from `first` to the workbench, as a JSON array of
+// booleans in component order.
+nlohmann::ordered_json membership_json(const ComponentSet& set, Component first) {
+  nlohmann::ordered_json flags = nlohmann::ordered_json::array();
+  for (auto value = static_cast<size_t>(first); value < kComponentCount; ++value) {
+    flags.push_back(set.contains(static_cast<Component>(value)));
+  }
+  return flags;
+}
+
 int usage(std::ostream& err) {
   return tools::print_usage(err, kUsage);
 }
@@ -188,8 +199,8 @@ int command_env(const std::vector<std::string>& args, std::ostream& out, std::os
   json["osLabel"] = check.report.os_label;
   json["verdict"] = check.report.verdict;
   json["supported"] = check.report.supported;
-  json["present"] = check.report.present;
-  json["ready"] = check.report.ready;
+  json["present"] = membership_json(check.report.present, Component::ServicePack1);
+  json["ready"] = membership_json(check.report.ready, Component::General);
   json["workbenchStatus"] =
       static_cast<int>(check.workbench_status.value_or(InstalledStatus::kNotInstalled));
   print_json(out, json);

@@ -33,8 +33,8 @@ bool carries_message(WorkerEventTag tag) {
 InstallationInputs inputs_from_check(const std::string& install_dir,
                                      const VerifiedRelease& release) {
   const EnvironmentCheck check = check_environment(install_dir, release);
-  // present[] holds components 1..5 at index component-1.
-  return InstallationInputs{install_dir, check.report.present[3], check.report.present[4], release};
+  return InstallationInputs{install_dir, check.report.present.contains(Component::WebView2Runtime),
+                            check.report.present.contains(Component::Workbench), release};
 }
 
 // Prints events as they arrive until the terminal one; returns it.
