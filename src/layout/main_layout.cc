@@ -58,7 +58,7 @@ void add_background(DrawList& list) {
 
 // The title bar with the name badge; the badge glows during the intro.
 void add_title_bar(DrawList& list, const MainView& view) {
-  ElementWriter(list, MainElement::kTitleBar).fill({0, 0, 720, 34}, rgb_hex(0x3C3C3C));
+  ElementWriter(list, MainElement::kTitleBar).fill(kTitleBarRect, rgb_hex(0x3C3C3C));
 
   const BadgeColours badge = badge_colours(view.intro_tick);
   ElementWriter(list, MainElement::kNameBadge).box({290, 5, 430, 29}, badge.fill, badge.border, 6);

@@ -43,11 +43,18 @@ enum class MainElement : int {
   kFootnote,
 };
 
+// The title bar across the top, the close button at its right end.
+inline constexpr Rect kTitleBarRect{0, 0, kMainWidth, 34};
+
 // The four buttons; input hit-testing uses the same rectangles.
 inline constexpr Rect kCloseButtonRect{680, 0, 720, 34};
 inline constexpr Rect kChooseDirectoryRect{578, 163, 668, 195};
 inline constexpr Rect kSecondaryButtonRect{468, 536, 566, 572};
 inline constexpr Rect kPrimaryButtonRect{578, 536, 690, 572};
+
+// The title bar drags the window, except for the close button's strip.
+inline constexpr Rect kTitleBarDragRect{kTitleBarRect.left, kTitleBarRect.top,
+                                        kCloseButtonRect.left, kTitleBarRect.bottom};
 
 // Row i of the components card starts at this y.
 constexpr int component_row_top(int row) {

@@ -17,6 +17,12 @@ struct Rect {
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Areas such as the title bars end before their right and bottom edges, as
+// they are painted.
+constexpr bool contains(const Rect& rect, int x, int y) {
+  return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}
+
 // Button hit regions include their right and bottom edges.
 constexpr bool contains_inclusive(const Rect& rect, int x, int y) {
   return x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom;

@@ -40,7 +40,7 @@ int id(StartupElement element) {
 
 void draw_frame(DrawList& list) {
   list.fill(id(StartupElement::kBackground), {0, 0, kWidth, kStartupHeight}, rgb_hex(0x1E1E1E));
-  list.fill(id(StartupElement::kTitleBar), {0, 0, kWidth, 32}, rgb_hex(0x3C3C3C));
+  list.fill(id(StartupElement::kTitleBar), kStartupTitleBarRect, rgb_hex(0x3C3C3C));
   list.fill(id(StartupElement::kTitleBar), {0, 31, kWidth, 32}, rgb_hex(0x2B2B2B));
   const int chip_left = (kWidth - kChipWidth) / 2;
   list.rounded_box(id(StartupElement::kNameChip), {chip_left, 4, chip_left + kChipWidth, 28},

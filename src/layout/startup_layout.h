@@ -6,11 +6,15 @@
 #include <string>
 
 #include "layout/draw_list.h"
+#include "layout/rect.h"
 
 namespace velmo {
 
 inline constexpr int kStartupWidth = 620;
 inline constexpr int kStartupHeight = 250;
+
+// The title bar, which drags the window over its whole width.
+inline constexpr Rect kStartupTitleBarRect{0, 0, kStartupWidth, 32};
 
 // The startup window's elements in painting order; DrawOp::element holds
 // these numbers.

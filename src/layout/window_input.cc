@@ -2,6 +2,7 @@
 
 #include "layout/main_layout.h"
 #include "layout/rect.h"
+#include "layout/startup_layout.h"
 
 namespace velmo {
 
@@ -49,7 +50,11 @@ std::optional<Button> click_target(int x, int y) {
 }
 
 bool is_title_bar_drag(int x, int y) {
-  return x < 680 && y < 34;
+  return contains(kTitleBarDragRect, x, y);
+}
+
+bool is_startup_title_bar_drag(int x, int y) {
+  return contains(kStartupTitleBarRect, x, y);
 }
 
 CursorShape cursor_for(uint8_t hit) {

@@ -24,8 +24,12 @@ uint8_t hit_test(bool busy, bool primary_active, int x, int y);
 // the click there.
 std::optional<Button> click_target(int x, int y);
 
-// The title bar drags the window, except for the close button's strip.
+// Whether a press at (x, y) drags the main window: kTitleBarDragRect. The
+// window answers WM_NCHITTEST with this.
 bool is_title_bar_drag(int x, int y);
+
+// The same for the startup window: kStartupTitleBarRect.
+bool is_startup_title_bar_drag(int x, int y);
 
 enum class CursorShape {
   kArrow,

@@ -1,5 +1,6 @@
 #include "main/assistant_main.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,7 +12,9 @@
 #include "main/command_line.h"
 #include "main/run_options.h"
 #include "platform/process.h"
-#include "window/main_window.h"
+#include "window/assistant_window.h"
+#include "window/startup_window.h"
+#include "window/window_context.h"
 
 namespace velmo {
 
@@ -44,7 +47,18 @@ void wait_if_asked(const std::vector<std::string>& args) {
   }
 }
 
-void enter_mode(WindowContext& context, bool archive_run, const RunFlags& flags, HWND window) {
+// Launch mode shows the startup window, every other mode the assistant's.
+std::unique_ptr<BaseWindow> open_window(HINSTANCE instance, WindowContext& context) {
+  if (context.state.launch_mode) {
+    return StartupWindow::open(instance, context);
+  }
+  return AssistantWindow::open(instance, context);
+}
+
+void enter_mode(WindowContext& context,
+                bool archive_run,
+                const RunFlags& flags,
+                const BaseWindow& window) {
   UiState& state = context.state;
   if (archive_run) {
     state.screen = Screen::Failed;
@@ -52,8 +66,7 @@ void enter_mode(WindowContext& context, bool archive_run, const RunFlags& flags,
     state.intro_tick = kIntroIdle;
     state.policy_ready = false;
     state.progress = 0;
-    ::InvalidateRect(window, nullptr, FALSE);
-    ::UpdateWindow(window);
+    window.repaint_now();
     return;
   }
   if (flags.preview_startup) {
@@ -127,11 +140,12 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   if (!register_window_class(instance)) {
     return 0;
   }
-  HWND window = create_main_window(instance, context);
-  if (window == nullptr) {
+  // Declared after the context: the window goes first.
+  const std::unique_ptr<BaseWindow> window = open_window(instance, context);
+  if (!window) {
     return 0;
   }
-  enter_mode(context, archive_run, flags, window);
+  enter_mode(context, archive_run, flags, *window);
 
   MSG message{};
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -139,10 +153,7 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
     ::DispatchMessageW(&message);
   }
   // The loop can also end while the window still exists (the workbench was
-  // opened after finishing); take it down before its context goes away.
-  if (::IsWindow(window)) {
-    ::DestroyWindow(window);
-  }
+  // handed over to the launcher): the window object takes it down on its way out.
   return 0;
 }
 

@@ -93,22 +93,47 @@ INSTANTIATE_TEST_SUITE_P(Table,
                          testing::ValuesIn(kClickCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Both windows answer WM_NCHITTEST with these functions: HTCAPTION exactly
+// where they say the press drags.
 struct DragCase {
+  const char* name;
+  bool (*drags_at)(int x, int y);
   int x;
   int y;
   bool drags;
 };
 
-TEST(TitleBarDragTest, DragsLeftOfTheCloseStripOnly) {
-  const DragCase cases[] = {
-      {0, 0, true},    {679, 33, true},  {300, 15, true},  // over the name badge too
-      {680, 0, false}, {700, 20, false}, {0, 34, false},  {400, 300, false},
-  };
-  for (const DragCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-    EXPECT_EQ(is_title_bar_drag(c.x, c.y), c.drags);
-  }
+const DragCase kDragCases[] = {
+    {"MainTopLeft", is_title_bar_drag, 0, 0, true},
+    {"MainLastPixelBeforeTheClose", is_title_bar_drag, 679, 33, true},
+    {"MainOverTheNameBadge", is_title_bar_drag, 300, 15, true},
+    {"MainCloseStrip", is_title_bar_drag, 680, 0, false},
+    {"MainOverTheClose", is_title_bar_drag, 700, 20, false},
+    {"MainBelowTheTitleBar", is_title_bar_drag, 0, 34, false},
+    {"MainCard", is_title_bar_drag, 400, 300, false},
+    {"MainLeftOfTheWindow", is_title_bar_drag, -1, 10, false},
+    {"MainAboveTheWindow", is_title_bar_drag, 10, -1, false},
+    {"StartupTopLeft", is_startup_title_bar_drag, 0, 0, true},
+    {"StartupRightEnd", is_startup_title_bar_drag, 619, 31, true},
+    {"StartupOverTheNameChip", is_startup_title_bar_drag, 310, 16, true},
+    {"StartupRightOfTheWindow", is_startup_title_bar_drag, 620, 10, false},
+    {"StartupBelowTheTitleBar", is_startup_title_bar_drag, 100, 32, false},
+    {"StartupEmblem", is_startup_title_bar_drag, 60, 100, false},
+    {"StartupLeftOfTheWindow", is_startup_title_bar_drag, -1, 10, false},
+    {"StartupAboveTheWindow", is_startup_title_bar_drag, 10, -1, false},
+};
+
+class TitleBarDragTest : public testing::TestWithParam<DragCase> {};
+
+TEST_P(TitleBarDragTest, DragsOnlyOverTheTitleBar) {
+  const DragCase& c = GetParam();
+  EXPECT_EQ(c.drags_at(c.x, c.y), c.drags);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table,
+                         TitleBarDragTest,
+                         testing::ValuesIn(kDragCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CursorTest, HandOnlyOverButtonsOneToThree) {
   struct CursorCase {

@@ -4,9 +4,12 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/win/wide.h"
 #include "test_process.h"
-#include "window/main_window.h"
+#include "window/base_window.h"
 
 namespace velmo {
 namespace {
@@ -94,6 +97,64 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"LaunchWithoutInstallation", L"--launch-main", L"Velmo Qen 工作台",
                                620, 250}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct HitPoint {
+  int x;
+  int y;
+  LRESULT hit;
+};
+
+struct TitleBarCase {
+  const char* name;
+  std::wstring arguments;
+  std::vector<HitPoint> points;  // client coordinates
+};
+
+class TitleBarHitTest : public AssistantWindowTest,
+                        public testing::WithParamInterface<TitleBarCase> {};
+
+// The window answers WM_NCHITTEST through the layout's drag functions
+// (is_title_bar_drag, is_startup_title_bar_drag): HTCAPTION, which lets
+// the system drag it, exactly over their areas.
+TEST_P(TitleBarHitTest, CaptionExactlyOverTheDragArea) {
+  const TitleBarCase& c = GetParam();
+  auto process = start(c.arguments);
+  ASSERT_TRUE(process.has_value());
+  HWND window = test::find_process_window(process->id(), kWindowClassName, 20s);
+  ASSERT_NE(window, nullptr);
+  for (const HitPoint& p : c.points) {
+    POINT screen{p.x, p.y};
+    ASSERT_TRUE(::ClientToScreen(window, &screen));
+    DWORD_PTR hit = 0;
+    ASSERT_NE(::SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y),
+                                    SMTO_ABORTIFHUNG, 5000, &hit),
+              0)
+        << p.x << "," << p.y;
+    EXPECT_EQ(static_cast<LRESULT>(hit), p.hit) << p.x << "," << p.y;
+  }
+  close_and_expect_exit_zero(*process, window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows,
+                         TitleBarHitTest,
+                         testing::Values(TitleBarCase{"Assistant",
+                                                      L"",
+                                                      {{0, 0, HTCAPTION},
+                                                       {679, 33, HTCAPTION},
+                                                       {360, 17, HTCAPTION},
+                                                       {680, 10, HTCLIENT},
+                                                       {10, 34, HTCLIENT},
+                                                       {-1, 10, HTCLIENT},
+                                                       {400, 300, HTCLIENT}}},
+                                         TitleBarCase{"Startup",
+                                                      L"--preview-startup",
+                                                      {{0, 0, HTCAPTION},
+                                                       {619, 31, HTCAPTION},
+                                                       {310, 16, HTCAPTION},
+                                                       {10, 32, HTCLIENT},
+                                                       {-1, 10, HTCLIENT},
+                                                       {60, 100, HTCLIENT}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AssistantWindowTest, EscapeClosesTheWindow) {
   auto process = start(L"--preview-startup --launch-main");

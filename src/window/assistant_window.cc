@@ -1,0 +1,190 @@
+#include "window/assistant_window.h"
+
+#include "app/receiver_slot.h"
+#include "layout/main_layout.h"
+#include "screen/button_states.h"
+#include "screen/main_view_builder.h"
+#include "screen/screen_actions.h"
+#include "screen/text_inputs.h"
+#include "screen/ui_tick.h"
+#include "window/folder_dialog.h"
+
+namespace velmo {
+
+namespace {
+
+constexpr UINT_PTR kHoverTimer = 2;
+
+bool is_busy(const UiState& state) {
+  return state.screen == Screen::Downloading || state.screen == Screen::InstallInProgress;
+}
+
+}  // namespace
+
+std::unique_ptr<AssistantWindow> AssistantWindow::open(HINSTANCE instance, WindowContext& context) {
+  std::unique_ptr<AssistantWindow> window(new AssistantWindow(context));
+  if (!window->create(instance, kAssistantTitle, kMainWidth, kMainHeight)) {
+    return nullptr;
+  }
+  context.services.choose_folder = [owner = window->handle()] { return show_folder_dialog(owner); };
+  return window;
+}
+
+LRESULT AssistantWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT:
+      on_paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_TIMER:
+      if (wparam == kTickTimer) {
+        on_tick();
+      } else if (wparam == kHoverTimer) {
+        on_hover_timer();
+      }
+      return 0;
+    case WM_NCHITTEST:
+      return caption_hit(lparam, is_title_bar_drag);
+    case WM_SETCURSOR:
+      return on_set_cursor(wparam, lparam);
+    case WM_MOUSEMOVE:
+      on_mouse_move(lparam);
+      return 0;
+    case WM_MOUSELEAVE:
+      on_mouse_leave();
+      return 0;
+    case WM_LBUTTONDOWN:
+      on_click(lparam);
+      return 0;
+    case WM_KEYDOWN:
+      if (wparam == VK_ESCAPE) {
+        request_close();
+      }
+      return 0;
+    case WM_CLOSE:
+      request_close();
+      return 0;
+    case WM_DESTROY:
+      ::KillTimer(handle(), kHoverTimer);
+      ::PostQuitMessage(0);
+      return 0;
+    default:
+      return default_handling(message, wparam, lparam);
+  }
+}
+
+// The texts are worded afresh for every paint, never cached.
+void AssistantWindow::on_paint() const {
+  paint(layout_main_window(
+      build_main_view(context_.state, text_inputs(context_.state, context_.services)),
+      hover_.levels));
+}
+
+void AssistantWindow::on_tick() {
+  switch (on_timer(context_.state, receiver_slot(), context_.services)) {
+    case AfterTimer::Quit:
+      ::PostQuitMessage(0);
+      return;
+    case AfterTimer::Repaint:
+      refresh_hover();
+      invalidate();
+      return;
+    case AfterTimer::Unchanged:
+      return;
+  }
+}
+
+void AssistantWindow::on_hover_timer() {
+  const HoverStepResult step = step_hover(hover_.levels, hover_.hovered);
+  if (step.repaint) {
+    invalidate();
+  }
+  if (step.stop_timer) {
+    ::KillTimer(handle(), kHoverTimer);
+  }
+}
+
+void AssistantWindow::on_mouse_move(LPARAM lparam) {
+  if (!hover_.leave_tracking_requested) {
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, handle(), 0};
+    // A failure leaves the flag clear, so the next move asks again.
+    hover_.leave_tracking_requested = ::TrackMouseEvent(&track) != FALSE;
+  }
+  const uint8_t hit = hit_at(point_of(lparam));
+  hover(hit);
+  show_cursor(cursor_for(hit));
+}
+
+void AssistantWindow::on_mouse_leave() {
+  hover_.leave_tracking_requested = false;
+  hover(kHitNone);
+  show_cursor(cursor_for(kHitNone));
+}
+
+LRESULT AssistantWindow::on_set_cursor(WPARAM wparam, LPARAM lparam) {
+  if (LOWORD(lparam) != HTCLIENT) {
+    return default_handling(WM_SETCURSOR, wparam, lparam);
+  }
+  const std::optional<POINT> point = pointer_in_client();
+  show_cursor(cursor_for(point ? hit_at(*point) : kHitNone));
+  return TRUE;
+}
+
+void AssistantWindow::on_click(LPARAM lparam) {
+  const POINT point = point_of(lparam);
+  const std::optional<Button> target = click_target(point.x, point.y);
+  if (!target) {
+    return;
+  }
+  if (click(context_.state, *target, context_.services) == AfterInput::DestroyWindow) {
+    ::DestroyWindow(handle());
+    return;
+  }
+  invalidate();
+}
+
+void AssistantWindow::request_close() {
+  if (close_requested(context_.state)) {
+    ::DestroyWindow(handle());
+  }
+}
+
+uint8_t AssistantWindow::hit_at(POINT client_point) const {
+  return hit_test(is_busy(context_.state), primary_active(context_.state), client_point.x,
+                  client_point.y);
+}
+
+// A new hovered button starts (or restarts) the fade timer.
+void AssistantWindow::hover(uint8_t hit) {
+  if (set_hovered(hover_, hit)) {
+    ::SetTimer(handle(), kHoverTimer, kHoverStepMilliseconds, nullptr);
+  }
+}
+
+// After a change of screen the buttons under a resting pointer may have
+// become active or inactive: look again before repainting.
+void AssistantWindow::refresh_hover() {
+  const std::optional<POINT> point = pointer_in_client();
+  const uint8_t hit = point ? hit_at(*point) : kHitNone;
+  hover(hit);
+  if (point) {
+    show_cursor(cursor_for(hit));
+  }
+}
+
+// The pointer in client coordinates, or nothing outside the client area.
+std::optional<POINT> AssistantWindow::pointer_in_client() const {
+  POINT point{};
+  if (!::GetCursorPos(&point) || !::ScreenToClient(handle(), &point)) {
+    return std::nullopt;
+  }
+  RECT client{};
+  ::GetClientRect(handle(), &client);
+  if (!::PtInRect(&client, point)) {
+    return std::nullopt;
+  }
+  return point;
+}
+
+}  // namespace velmo

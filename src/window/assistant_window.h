@@ -1,0 +1,53 @@
+#ifndef VELMO_WINDOW_ASSISTANT_WINDOW_H_
+#define VELMO_WINDOW_ASSISTANT_WINDOW_H_
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "layout/hover_animation.h"
+#include "window/base_window.h"
+#include "window/window_context.h"
+
+namespace velmo {
+
+inline constexpr char kAssistantTitle[] = "Velmo Qen 工作台智能安装引导器";
+
+// The assistant's main window: the main layout with its four buttons, their
+// hover fade, and the title bar drag.
+class AssistantWindow final : public BaseWindow {
+ public:
+  // Creates and shows the window over `context`, which must outlive it.
+  // Nothing when the window cannot be created.
+  static std::unique_ptr<AssistantWindow> open(HINSTANCE instance, WindowContext& context);
+
+ private:
+  explicit AssistantWindow(WindowContext& context) : context_(context) {}
+
+  LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+  void on_paint() const;
+  void on_tick();
+  void on_hover_timer();
+  void on_mouse_move(LPARAM lparam);
+  void on_mouse_leave();
+  LRESULT on_set_cursor(WPARAM wparam, LPARAM lparam);
+  void on_click(LPARAM lparam);
+  void request_close();
+
+  uint8_t hit_at(POINT client_point) const;
+  void hover(uint8_t hit);
+  void refresh_hover();
+  std::optional<POINT> pointer_in_client() const;
+
+  WindowContext& context_;
+  // Only the window thread reads or writes it (mouse messages, the hover
+  // timer, painting), so it needs no lock.
+  HoverState hover_;
+};
+
+}  // namespace velmo
+
+#endif  // VELMO_WINDOW_ASSISTANT_WINDOW_H_
