@@ -19,10 +19,7 @@ Status open_workbench(const std::optional<std::string>& install_dir, const UiSer
   if (!services.is_protected_installation(*install_dir)) {
     return fail(kUnprotectedInstallationMessage);
   }
-  Result<std::string> launcher = services.install_startup_launcher(*install_dir);
-  if (!launcher) {
-    return fail(std::move(launcher.error()));
-  }
+  ASSIGN_OR_RETURN(const std::string launcher, services.install_startup_launcher(*install_dir));
   if (!services.is_protected_installation(*install_dir)) {
     return fail(kUnprotectedInstallationMessage);
   }
@@ -30,7 +27,7 @@ Status open_workbench(const std::optional<std::string>& install_dir, const UiSer
   // the assistant still holding files of the installation.
   const std::vector<std::string> arguments = {
       "--wait-for-process", std::to_string(services.process_id()), "--launch-main"};
-  if (OsStatus started = services.start_process(*launcher, arguments, *install_dir); !started) {
+  if (OsStatus started = services.start_process(launcher, arguments, *install_dir); !started) {
     return fail(phrase_with_error("准备打开 IDE 失败", started.error()));
   }
   return ok();

@@ -21,11 +21,8 @@ namespace velmo {
 namespace {
 
 Result<bool> query_in_use(const std::string& executable_path) {
-  Result<InUseAnswer> answer = query_workbench_in_use(executable_path);
-  if (!answer) {
-    return fail(std::move(answer.error()));
-  }
-  return answer->in_use;
+  ASSIGN_OR_RETURN(const InUseAnswer answer, query_workbench_in_use(executable_path));
+  return answer.in_use;
 }
 
 // A source that always fails with `error`: the launcher step then ends with
