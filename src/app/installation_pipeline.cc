@@ -45,11 +45,8 @@ std::string download_message(const std::string& label, uint32_t percent, uint64_
 Status obtain_bootstrapper(const PipelineServices& services,
                            const EventSink& events,
                            DownloadedFiles& files) {
-  const Result<std::string> path = services.write_out_bootstrapper();
-  if (!path) {
-    return fail(path.error());
-  }
-  files[Component::WebView2Runtime] = *path;
+  ASSIGN_OR_RETURN(const std::string path, services.write_out_bootstrapper());
+  files[Component::WebView2Runtime] = path;
   events.send(WorkerEvent::progress(Component::WebView2Runtime, 100, kBootstrapperReady));
   events.send(WorkerEvent::component_downloaded(Component::WebView2Runtime));
   return ok();
@@ -71,11 +68,8 @@ Status obtain_workbench_package(const std::optional<VerifiedRelease>& release,
     events.send(WorkerEvent::progress(Component::Workbench, percent,
                                       download_message(label, percent, size)));
   };
-  const Result<std::string> path = services.download(item, progress);
-  if (!path) {
-    return fail(path.error());
-  }
-  files[Component::Workbench] = *path;
+  ASSIGN_OR_RETURN(const std::string path, services.download(item, progress));
+  files[Component::Workbench] = path;
   events.send(WorkerEvent::component_downloaded(Component::Workbench));
   return ok();
 }
@@ -88,12 +82,9 @@ Status obtain_files(const std::vector<Component>& list,
                     const EventSink& events,
                     DownloadedFiles& files) {
   for (const Component component : list) {
-    const Status obtained = component == Component::WebView2Runtime
-                                ? obtain_bootstrapper(services, events, files)
-                                : obtain_workbench_package(inputs.release, services, events, files);
-    if (!obtained) {
-      return obtained;
-    }
+    RETURN_IF_ERROR(component == Component::WebView2Runtime
+                        ? obtain_bootstrapper(services, events, files)
+                        : obtain_workbench_package(inputs.release, services, events, files));
   }
   return ok();
 }
@@ -131,17 +122,11 @@ Status install_runtime(const InstallationInputs& inputs,
                        const PipelineServices& services,
                        const EventSink& events,
                        DownloadedFiles& files) {
-  const Result<std::string> bootstrapper = take_file(files, Component::WebView2Runtime, inputs);
-  if (!bootstrapper) {
-    return fail(bootstrapper.error());
-  }
+  ASSIGN_OR_RETURN(const std::string bootstrapper,
+                   take_file(files, Component::WebView2Runtime, inputs));
   events.send(WorkerEvent::installing(Component::WebView2Runtime, kInstallingRuntime));
-  if (auto ran = services.run_bootstrapper(*bootstrapper); !ran) {
-    return ran;
-  }
-  if (auto detected = wait_for_runtime(services); !detected) {
-    return detected;
-  }
+  RETURN_IF_ERROR(services.run_bootstrapper(bootstrapper));
+  RETURN_IF_ERROR(wait_for_runtime(services));
   events.send(WorkerEvent::component_installed(Component::WebView2Runtime));
   return ok();
 }
@@ -153,22 +138,13 @@ Status install_workbench(const InstallationInputs& inputs,
   if (!inputs.release) {
     return fail(kNoReleaseYet);
   }
-  const Result<std::string> package = take_file(files, Component::Workbench, inputs);
-  if (!package) {
-    return fail(package.error());
-  }
-  if (auto idle = services.ensure_workbench_not_running(inputs.install_dir); !idle) {
-    return idle;
-  }
+  ASSIGN_OR_RETURN(const std::string package, take_file(files, Component::Workbench, inputs));
+  RETURN_IF_ERROR(services.ensure_workbench_not_running(inputs.install_dir));
   const char* action = services.is_recognised_installation(inputs.install_dir) ? "更新" : "安装";
   events.send(WorkerEvent::installing(
       Component::Workbench,
       std::string("正在") + action + "VelmoQen工作台到 " + inputs.install_dir + "。"));
-  if (auto applied =
-          services.apply_verified_installer(*package, inputs.install_dir, *inputs.release);
-      !applied) {
-    return applied;
-  }
+  RETURN_IF_ERROR(services.apply_verified_installer(package, inputs.install_dir, *inputs.release));
   events.send(WorkerEvent::component_installed(Component::Workbench));
   return ok();
 }
@@ -184,28 +160,18 @@ RuntimeWaitClock system_runtime_wait_clock() {
 Status run_installation(const InstallationInputs& inputs,
                         const EventSink& events,
                         const PipelineServices& services) {
-  if (auto idle = services.ensure_workbench_not_running(inputs.install_dir); !idle) {
-    return idle;
-  }
+  RETURN_IF_ERROR(services.ensure_workbench_not_running(inputs.install_dir));
   const std::vector<Component> list = work_list(inputs);
   DownloadedFiles files;
-  if (auto obtained = obtain_files(list, inputs, services, events, files); !obtained) {
-    return obtained;
-  }
+  RETURN_IF_ERROR(obtain_files(list, inputs, services, events, files));
   if (!inputs.webview2_present) {
-    if (auto installed = install_runtime(inputs, services, events, files); !installed) {
-      return installed;
-    }
+    RETURN_IF_ERROR(install_runtime(inputs, services, events, files));
   }
   if (!inputs.workbench_current) {
-    if (auto installed = install_workbench(inputs, services, events, files); !installed) {
-      return installed;
-    }
+    RETURN_IF_ERROR(install_workbench(inputs, services, events, files));
   }
   if (services.is_recognised_installation(inputs.install_dir)) {
-    if (auto launcher = services.install_launcher(inputs.install_dir); !launcher) {
-      return launcher;
-    }
+    RETURN_IF_ERROR(services.install_launcher(inputs.install_dir));
   }
   events.send(WorkerEvent::install_completed());
   return ok();

@@ -30,12 +30,10 @@ Status run_installer(const std::string& path,
                      const std::string& working_directory,
                      std::string_view name,
                      const ProcessRunner& run) {
-  const OsResult<int32_t> exit_code = run(path, arguments, working_directory);
-  if (!exit_code) {
-    return fail(phrase_with_error("启动安装程序失败", exit_code.error()));
-  }
-  if (!is_installer_success_code(*exit_code)) {
-    return fail(installer_failure_message(name, *exit_code));
+  ASSIGN_OR_RETURN(const int32_t exit_code,
+                   with_phrase(run(path, arguments, working_directory), "启动安装程序失败"));
+  if (!is_installer_success_code(exit_code)) {
+    return fail(installer_failure_message(name, exit_code));
   }
   return ok();
 }

@@ -89,11 +89,8 @@ class RunningWorkbench final : public StartedWorkbench {
 };
 
 Result<std::optional<uint32_t>> process_using(const std::string& program) {
-  const Result<InUseAnswer> answer = query_workbench_in_use(program);
-  if (!answer) {
-    return fail(answer.error());
-  }
-  return answer->in_use ? std::optional<uint32_t>(answer->process_id) : std::nullopt;
+  ASSIGN_OR_RETURN(const InUseAnswer answer, query_workbench_in_use(program));
+  return answer.in_use ? std::optional<uint32_t>(answer.process_id) : std::nullopt;
 }
 
 Result<std::unique_ptr<StartedWorkbench>> start_workbench(const std::string& program,

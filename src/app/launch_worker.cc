@@ -22,22 +22,16 @@ constexpr char kTimeOutMessage[] = "VelmoQen工作台启动等待超时，请关
 // or the in-use check's message.
 Result<std::optional<std::string>> program_to_start(const std::string& install_dir,
                                                     const LaunchServices& services) {
-  Result<std::string> program = services.resolve_main_program(install_dir);
-  if (!program) {
-    return fail(std::move(program.error()));
-  }
+  ASSIGN_OR_RETURN(std::string program, services.resolve_main_program(install_dir));
   if (!services.is_protected_installation(install_dir)) {
     return fail(kUnprotectedInstallationMessage);
   }
-  Result<std::optional<uint32_t>> holder = services.process_using(*program);
-  if (!holder) {
-    return fail(std::move(holder.error()));
-  }
-  if (holder->has_value()) {
-    services.bring_to_front(**holder);
+  ASSIGN_OR_RETURN(const std::optional<uint32_t> holder, services.process_using(program));
+  if (holder.has_value()) {
+    services.bring_to_front(*holder);
     return std::optional<std::string>();
   }
-  return std::optional<std::string>(std::move(*program));
+  return std::optional<std::string>(std::move(program));
 }
 
 // A package newer than `installed`, or one whose age cannot be told (the
@@ -75,12 +69,9 @@ Result<std::optional<VerifiedRelease>> newer_release(const std::string& install_
   if (!answer || !*answer) {
     return std::optional<VerifiedRelease>();
   }
-  const Result<std::strong_ordering> order =
-      compare_versions(*installed, (*answer)->latest_version);
-  if (!order) {
-    return fail(order.error());
-  }
-  if (*order != std::strong_ordering::less) {
+  ASSIGN_OR_RETURN(const std::strong_ordering order,
+                   compare_versions(*installed, (*answer)->latest_version));
+  if (order != std::strong_ordering::less) {
     return std::optional<VerifiedRelease>();
   }
   return std::optional<VerifiedRelease>(std::move(**answer));
@@ -96,14 +87,12 @@ Status apply_pending_update(const std::string& install_dir,
   if (!directory) {
     return ok();
   }
-  Result<std::optional<VerifiedRelease>> release = newer_release(install_dir, *directory, services);
-  if (!release) {
-    return fail(std::move(release.error()));
-  }
-  if (!release->has_value()) {
+  ASSIGN_OR_RETURN(const std::optional<VerifiedRelease> release,
+                   newer_release(install_dir, *directory, services));
+  if (!release.has_value()) {
     return ok();
   }
-  const VerifiedRelease& verified = **release;
+  const VerifiedRelease& verified = *release;
   const std::string package = path_join(*directory, pending_package_name(verified.latest_version));
   if (!services.package_matches(package, verified.installer_bytes, verified.sha256)) {
     return ok();
@@ -142,26 +131,20 @@ Status launch(const std::string& install_dir,
               const EventSink& events,
               const LaunchServices& services) {
   services.recover_interrupted_update(install_dir);
-  const Result<std::optional<std::string>> before = program_to_start(install_dir, services);
-  if (!before) {
-    return fail(before.error());
-  }
-  if (!before->has_value()) {
+  ASSIGN_OR_RETURN(const std::optional<std::string> before,
+                   program_to_start(install_dir, services));
+  if (!before.has_value()) {
     return ok();
   }
-  if (Status applied = apply_pending_update(install_dir, events, services); !applied) {
-    return applied;
-  }
+  RETURN_IF_ERROR(apply_pending_update(install_dir, events, services));
   // Again: the update may have replaced the program, or somebody started it.
-  const Result<std::optional<std::string>> program = program_to_start(install_dir, services);
-  if (!program) {
-    return fail(program.error());
-  }
-  if (!program->has_value()) {
+  ASSIGN_OR_RETURN(const std::optional<std::string> program,
+                   program_to_start(install_dir, services));
+  if (!program.has_value()) {
     return ok();
   }
   Result<std::unique_ptr<StartedWorkbench>> workbench =
-      services.start_workbench(**program, {kWorkbenchArgument}, install_dir);
+      services.start_workbench(*program, {kWorkbenchArgument}, install_dir);
   if (!workbench) {
     return fail("启动VelmoQen工作台失败：" + workbench.error());
   }

@@ -10,11 +10,8 @@ namespace velmo {
 namespace {
 
 Result<std::string> download_to_cache(const DownloadItem& item, const DownloadProgress& progress) {
-  const Result<std::string> directory = download_directory();
-  if (!directory) {
-    return fail(directory.error());
-  }
-  return download_file(item, *directory, progress);
+  ASSIGN_OR_RETURN(const std::string directory, download_directory());
+  return download_file(item, directory, progress);
 }
 
 }  // namespace

@@ -33,9 +33,7 @@ Status remove_leftover_partial(const std::string& partial_path) {
   if (!read_path_attributes(partial_path)) {
     return ok();
   }
-  if (auto removed = remove_file(partial_path); !removed) {
-    return fail(phrase_with_error("清理 WebView2 临时文件失败", removed.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(remove_file(partial_path), "清理 WebView2 临时文件失败"));
   return ok();
 }
 
@@ -44,16 +42,11 @@ Status remove_leftover_partial(const std::string& partial_path) {
 Status write_partial(const CarriedFile& carried, const std::string& partial_path) {
   // Created new rather than truncated: should anything reappear under the
   // name after the clean-up, we refuse instead of writing through it.
-  auto file = File::create_new(partial_path);
-  if (!file) {
-    return fail(phrase_with_error("创建 WebView2 引导器缓存失败", file.error()));
-  }
-  if (auto written = file->write_all(std::as_bytes(carried.bytes)); !written) {
-    return fail(phrase_with_error("写入 WebView2 引导器失败", written.error()));
-  }
-  if (auto flushed = file->flush(); !flushed) {
-    return fail(phrase_with_error("保存 WebView2 引导器失败", flushed.error()));
-  }
+  ASSIGN_OR_RETURN(File file,
+                   with_phrase(File::create_new(partial_path), "创建 WebView2 引导器缓存失败"));
+  RETURN_IF_ERROR(
+      with_phrase(file.write_all(std::as_bytes(carried.bytes)), "写入 WebView2 引导器失败"));
+  RETURN_IF_ERROR(with_phrase(file.flush(), "保存 WebView2 引导器失败"));
   return ok();
 }
 
@@ -79,18 +72,10 @@ Result<std::string> write_out_bootstrapper(const CarriedFile& carried,
   }
   const std::string partial_path = path_join(directory, bootstrapper_partial_name());
   const std::string final_path = path_join(directory, kBootstrapperFileName);
-  if (auto removed = remove_leftover_partial(partial_path); !removed) {
-    return fail(removed.error());
-  }
-  if (auto written = write_partial(carried, partial_path); !written) {
-    return fail(written.error());
-  }
-  if (auto verified = verify_partial(carried, partial_path); !verified) {
-    return fail(verified.error());
-  }
-  if (auto replaced = replace_file(partial_path, final_path); !replaced) {
-    return fail(replaced.error());
-  }
+  RETURN_IF_ERROR(remove_leftover_partial(partial_path));
+  RETURN_IF_ERROR(write_partial(carried, partial_path));
+  RETURN_IF_ERROR(verify_partial(carried, partial_path));
+  RETURN_IF_ERROR(replace_file(partial_path, final_path));
   return final_path;
 }
 
@@ -99,11 +84,8 @@ Result<std::string> write_out_webview2_bootstrapper() {
   if (!carried_digest_matches(carried)) {
     return fail(kCarriedBootstrapperCorrupt);
   }
-  const Result<std::string> directory = download_directory();
-  if (!directory) {
-    return fail(directory.error());
-  }
-  return write_out_bootstrapper(carried, *directory);
+  ASSIGN_OR_RETURN(const std::string directory, download_directory());
+  return write_out_bootstrapper(carried, directory);
 }
 
 namespace {
@@ -137,26 +119,18 @@ Result<std::unique_ptr<RunFolder>> make_run_folder(const std::string& cached_pat
   const std::string folder =
       path_join(*directory, "webview2-run-" + std::to_string(current_process_id()) + "-" +
                                 std::to_string(moment));
-  if (OsStatus made = create_protected_directory(folder); !made) {
-    return fail(phrase_with_error("创建下载目录失败", made.error()));
-  }
+  RETURN_IF_ERROR(with_phrase(create_protected_directory(folder), "创建下载目录失败"));
   return std::make_unique<RunFolder>(folder);
 }
 
 // Opens `path` so that nobody can change it and proves it against `sha256`.
 Result<File> open_proven(const std::string& path, std::string_view sha256) {
-  OsResult<File> held = File::open_for_read_locked(path);
-  if (!held) {
-    return fail(phrase_with_error("读取校验文件失败", held.error()));
-  }
-  const Result<std::string> digest = hash_open_file(*held);
-  if (!digest) {
-    return fail(digest.error());
-  }
-  if (*digest != sha256) {
+  ASSIGN_OR_RETURN(File held, with_phrase(File::open_for_read_locked(path), "读取校验文件失败"));
+  ASSIGN_OR_RETURN(const std::string digest, hash_open_file(held));
+  if (digest != sha256) {
     return fail(kWrittenBootstrapperMismatch);
   }
-  return std::move(*held);
+  return held;
 }
 
 }  // namespace
@@ -164,29 +138,18 @@ Result<File> open_proven(const std::string& path, std::string_view sha256) {
 Status run_written_bootstrapper(const std::string& path,
                                 std::string_view sha256,
                                 const ProcessRunner& run) {
-  Result<File> cached = open_proven(path, sha256);
-  if (!cached) {
-    return fail(cached.error());
-  }
-  const Result<std::unique_ptr<RunFolder>> folder = make_run_folder(path);
-  if (!folder) {
-    return fail(folder.error());
-  }
-  const std::string program = path_join((*folder)->path(), kBootstrapperFileName);
-  if (OsStatus copied = cached->copy_to(program); !copied) {
-    return fail(phrase_with_error("读取校验文件失败", copied.error()));
-  }
+  ASSIGN_OR_RETURN(File cached, open_proven(path, sha256));
+  ASSIGN_OR_RETURN(const std::unique_ptr<RunFolder> folder, make_run_folder(path));
+  const std::string program = path_join(folder->path(), kBootstrapperFileName);
+  RETURN_IF_ERROR(with_phrase(cached.copy_to(program), "读取校验文件失败"));
   // The copy is proven again through the handle that stays open, denying
   // writes and deletes, until the installer has ended.
-  const Result<File> held = open_proven(program, sha256);
-  if (!held) {
-    return fail(held.error());
-  }
+  ASSIGN_OR_RETURN(const File held, open_proven(program, sha256));
   const std::vector<std::string> arguments(std::begin(kBootstrapperArguments),
                                            std::end(kBootstrapperArguments));
   // It starts in its own folder too, not in ours (often the user's download
   // folder), where it would find files nobody proved.
-  return run_installer(program, arguments, (*folder)->path(), kExecutableInstallerName, run);
+  return run_installer(program, arguments, folder->path(), kExecutableInstallerName, run);
 }
 
 Status run_written_webview2_bootstrapper(const std::string& path) {

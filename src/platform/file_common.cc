@@ -14,21 +14,14 @@ constexpr size_t kCopyBufferBytes = 1048576;
 }  // namespace
 
 OsStatus File::copy_content_into(File& target) {
-  if (OsStatus rewound = seek(0); !rewound) {
-    return rewound;
-  }
+  RETURN_IF_ERROR(seek(0));
   std::vector<std::byte> buffer(kCopyBufferBytes);
   for (;;) {
-    const OsResult<size_t> n = read(buffer);
-    if (!n) {
-      return std::unexpected(n.error());
-    }
-    if (*n == 0) {
+    ASSIGN_OR_RETURN(const size_t n, read(buffer));
+    if (n == 0) {
       return {};
     }
-    if (OsStatus written = target.write_all(std::span(buffer).first(*n)); !written) {
-      return written;
-    }
+    RETURN_IF_ERROR(target.write_all(std::span(buffer).first(n)));
   }
 }
 

@@ -27,24 +27,18 @@ constexpr uint32_t kFileTooLarge = EFBIG;
 }  // namespace
 
 OsResult<std::string> read_small_file(const std::string& path, size_t max_bytes) {
-  OsResult<File> file = File::open_for_read(path);
-  if (!file) {
-    return std::unexpected(file.error());
-  }
+  ASSIGN_OR_RETURN(File file, File::open_for_read(path));
   std::string content;
   std::array<std::byte, 16384> buffer;
   for (;;) {
-    const OsResult<size_t> count = file->read(buffer);
-    if (!count) {
-      return std::unexpected(count.error());
-    }
-    if (*count == 0) {
+    ASSIGN_OR_RETURN(const size_t count, file.read(buffer));
+    if (count == 0) {
       return content;
     }
-    if (content.size() + *count > max_bytes) {
+    if (content.size() + count > max_bytes) {
       return std::unexpected(os_error_from_code(kFileTooLarge));
     }
-    content.append(reinterpret_cast<const char*>(buffer.data()), *count);
+    content.append(reinterpret_cast<const char*>(buffer.data()), count);
   }
 }
 

@@ -15,15 +15,11 @@ namespace {
 
 OsStatus protect_directory(const std::string& directory) {
   if (!has_trusted_security(directory)) {
-    if (OsStatus repaired = apply_protected_security(directory); !repaired) {
-      return repaired;
-    }
+    RETURN_IF_ERROR(apply_protected_security(directory));
   }
   // Listed only once nobody else can change the directory.
   for (const std::string& name : directory_names(directory)) {
-    if (OsStatus done = protect_entry(path_join(directory, name)); !done) {
-      return done;
-    }
+    RETURN_IF_ERROR(protect_entry(path_join(directory, name)));
   }
   return {};
 }
@@ -31,16 +27,13 @@ OsStatus protect_directory(const std::string& directory) {
 }  // namespace
 
 OsStatus protect_entry(const std::string& path) {
-  const OsResult<PathAttributes> attributes = read_path_attributes(path);
-  if (!attributes) {
-    return std::unexpected(attributes.error());
-  }
-  if (is_plain_directory(*attributes)) {
+  ASSIGN_OR_RETURN(const PathAttributes attributes, read_path_attributes(path));
+  if (is_plain_directory(attributes)) {
     return protect_directory(path);
   }
   // A link is never followed nor trusted; the steps that use each name
   // refuse one in its place with their own words.
-  if (!is_plain_file(*attributes)) {
+  if (!is_plain_file(attributes)) {
     return {};
   }
   if (is_trusted_file(path)) {
@@ -57,11 +50,8 @@ OsStatus protect_entry(const std::string& path) {
 }
 
 OsStatus protect_tree(const std::string& directory) {
-  const OsResult<PathAttributes> attributes = read_path_attributes(directory);
-  if (!attributes) {
-    return std::unexpected(attributes.error());
-  }
-  if (!is_plain_directory(*attributes)) {
+  ASSIGN_OR_RETURN(const PathAttributes attributes, read_path_attributes(directory));
+  if (!is_plain_directory(attributes)) {
     return std::unexpected(access_denied());
   }
   return protect_directory(directory);

@@ -21,9 +21,7 @@ OsStatus try_secure_directory(const std::string& path) {
     return create_protected_directory(path);
   }
   if (!is_plain_directory(*attributes)) {
-    if (OsStatus moved = set_aside_untrusted(path); !moved) {
-      return moved;
-    }
+    RETURN_IF_ERROR(set_aside_untrusted(path));
     return create_protected_directory(path);
   }
   if (has_trusted_security(path)) {
@@ -32,9 +30,7 @@ OsStatus try_secure_directory(const std::string& path) {
   if (OsStatus repaired = apply_protected_security(path); repaired && has_trusted_security(path)) {
     return {};
   }
-  if (OsStatus moved = set_aside_untrusted(path); !moved) {
-    return moved;
-  }
+  RETURN_IF_ERROR(set_aside_untrusted(path));
   return create_protected_directory(path);
 }
 
@@ -79,23 +75,14 @@ bool is_trusted_file(const std::string& path) {
 }
 
 OsResult<File> open_trusted_file(const std::string& path) {
-  OsResult<File> file = File::open_for_check(path);
-  if (!file) {
-    return file;
-  }
-  const OsResult<File::Facts> facts = file->facts();
-  if (!facts) {
-    return std::unexpected(facts.error());
-  }
+  ASSIGN_OR_RETURN(File file, File::open_for_check(path));
+  ASSIGN_OR_RETURN(const File::Facts facts, file.facts());
   std::optional<ObjectSecurity> security = scripted_object_security(path);
   if (!security) {
-    OsResult<ObjectSecurity> read = file->security();
-    if (!read) {
-      return std::unexpected(read.error());
-    }
-    security = std::move(*read);
+    ASSIGN_OR_RETURN(ObjectSecurity read, file.security());
+    security = std::move(read);
   }
-  if (!facts->plain_file || facts->links != 1 ||
+  if (!facts.plain_file || facts.links != 1 ||
       !is_trusted_security(*security, admin_equivalent_sids())) {
     return std::unexpected(access_denied());
   }

@@ -3,14 +3,9 @@
 namespace velmo {
 
 OsResult<Sha256Digest> sha256_of(std::span<const std::byte> data) {
-  auto hasher = Sha256::create();
-  if (!hasher) {
-    return std::unexpected(hasher.error());
-  }
-  if (auto updated = hasher->update(data); !updated) {
-    return std::unexpected(updated.error());
-  }
-  return hasher->finish();
+  ASSIGN_OR_RETURN(Sha256 hasher, Sha256::create());
+  RETURN_IF_ERROR(hasher.update(data));
+  return hasher.finish();
 }
 
 }  // namespace velmo

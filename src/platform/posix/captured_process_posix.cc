@@ -85,18 +85,12 @@ std::string system_program_path(std::string_view name) {
 
 OsResult<CapturedRun> run_captured(const std::string& program,
                                    const std::vector<std::string>& arguments) {
-  OsResult<Pipe> output = make_pipe();
-  if (!output) {
-    return std::unexpected(output.error());
-  }
-  OsResult<Pipe> error = make_pipe();
-  if (!error) {
-    return std::unexpected(error.error());
-  }
+  ASSIGN_OR_RETURN(Pipe output, make_pipe());
+  ASSIGN_OR_RETURN(Pipe error, make_pipe());
   SpawnActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(actions.get(), output->write.get(), 1);
-  ::posix_spawn_file_actions_adddup2(actions.get(), error->write.get(), 2);
+  ::posix_spawn_file_actions_adddup2(actions.get(), output.write.get(), 1);
+  ::posix_spawn_file_actions_adddup2(actions.get(), error.write.get(), 2);
   const std::string directory = system_directory();
   if (const int failed = ::posix_spawn_file_actions_addchdir_np(actions.get(), directory.c_str());
       failed != 0) {
@@ -116,11 +110,11 @@ OsResult<CapturedRun> run_captured(const std::string& program,
   if (spawned != 0) {
     return std::unexpected(os_error_from_code(static_cast<uint32_t>(spawned)));
   }
-  output->write.reset();
-  error->write.reset();
+  output.write.reset();
+  error.write.reset();
 
   CapturedRun run;
-  read_both(output->read.get(), error->read.get(), run.standard_output);
+  read_both(output.read.get(), error.read.get(), run.standard_output);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {

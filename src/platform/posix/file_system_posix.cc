@@ -56,9 +56,7 @@ OsStatus create_directories(const std::string& path) {
     return std::unexpected(os_error_from_code(ENOTDIR));
   }
   if (auto parent = parent_path(path); parent && *parent != path) {
-    if (auto made = create_directories(*parent); !made) {
-      return made;
-    }
+    RETURN_IF_ERROR(create_directories(*parent));
   }
   if (auto fault = mutation_fault(Mutation::kCreateDirectory, path)) {
     return std::unexpected(*fault);
@@ -200,9 +198,7 @@ OsStatus remove_entry(int parent, const std::string& name, const std::string& pa
     }
     return std::unexpected(last_os_error());
   }
-  if (OsStatus emptied = remove_entries(directory.get(), path); !emptied) {
-    return emptied;
-  }
+  RETURN_IF_ERROR(remove_entries(directory.get(), path));
   if (auto fault = mutation_fault(Mutation::kRemoveDirectory, path)) {
     return std::unexpected(*fault);
   }
@@ -217,12 +213,9 @@ OsStatus remove_entry(int parent, const std::string& name, const std::string& pa
 // Keeps going after a failure so that as much as possible is gone; the
 // first failure is the one reported.
 OsStatus remove_entries(int directory, const std::string& directory_path) {
-  OsResult<std::vector<std::string>> names = entry_names(directory);
-  if (!names) {
-    return std::unexpected(names.error());
-  }
+  ASSIGN_OR_RETURN(const std::vector<std::string> names, entry_names(directory));
   OsStatus result;
-  for (const std::string& name : *names) {
+  for (const std::string& name : names) {
     OsStatus removed = remove_entry(directory, name, path_join(directory_path, name));
     if (!removed && result) {
       result = removed;
@@ -243,9 +236,7 @@ OsStatus remove_directory_tree(const std::string& path) {
     }
     return std::unexpected(last_os_error());
   }
-  if (OsStatus emptied = remove_entries(directory.get(), path); !emptied) {
-    return emptied;
-  }
+  RETURN_IF_ERROR(remove_entries(directory.get(), path));
   if (auto fault = mutation_fault(Mutation::kRemoveDirectory, path)) {
     return std::unexpected(*fault);
   }

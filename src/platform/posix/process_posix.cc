@@ -48,12 +48,9 @@ bool wait_for_process_exit(uint32_t process_id) {
 OsResult<int32_t> run_and_wait(const std::string& program,
                                const std::vector<std::string>& arguments,
                                const std::string& working_directory) {
-  const OsResult<pid_t> pid = posix::spawn(program, arguments, working_directory);
-  if (!pid) {
-    return std::unexpected(pid.error());
-  }
+  ASSIGN_OR_RETURN(const pid_t pid, posix::spawn(program, arguments, working_directory));
   int status = 0;
-  while (::waitpid(*pid, &status, 0) < 0) {
+  while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
       return std::unexpected(last_os_error());
     }
@@ -65,10 +62,7 @@ OsResult<int32_t> run_and_wait(const std::string& program,
 OsStatus start_detached_process(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const std::string& working_directory) {
-  const OsResult<pid_t> pid = posix::spawn(program, arguments, working_directory);
-  if (!pid) {
-    return std::unexpected(pid.error());
-  }
+  RETURN_IF_ERROR(posix::spawn(program, arguments, working_directory));
   return {};
 }
 

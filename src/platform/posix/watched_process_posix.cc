@@ -11,11 +11,8 @@ namespace velmo {
 OsResult<WatchedProcess> WatchedProcess::start(const std::string& program,
                                                const std::vector<std::string>& arguments,
                                                const std::string& working_directory) {
-  const OsResult<pid_t> pid = posix::spawn(program, arguments, working_directory);
-  if (!pid) {
-    return std::unexpected(pid.error());
-  }
-  return WatchedProcess(*pid, static_cast<uint32_t>(*pid));
+  ASSIGN_OR_RETURN(const pid_t pid, posix::spawn(program, arguments, working_directory));
+  return WatchedProcess(pid, static_cast<uint32_t>(pid));
 }
 
 // A process id is no handle: letting go of it leaves nothing to close.

@@ -125,29 +125,18 @@ OsResult<CapturedRun> run_captured(const std::string& program,
   if (directory.empty()) {
     return std::unexpected(os_error_from_code(ERROR_PATH_NOT_FOUND));
   }
-  OsResult<Pipe> output = make_pipe();
-  if (!output) {
-    return std::unexpected(output.error());
-  }
-  OsResult<Pipe> error = make_pipe();
-  if (!error) {
-    return std::unexpected(error.error());
-  }
-  OsResult<UniqueHandle> input = open_null_input();
-  if (!input) {
-    return std::unexpected(input.error());
-  }
-  InheritedHandleList inherited({input->get(), output->write.get(), error->write.get()});
-  if (auto initialized = inherited.initialize(); !initialized) {
-    return std::unexpected(initialized.error());
-  }
+  ASSIGN_OR_RETURN(Pipe output, make_pipe());
+  ASSIGN_OR_RETURN(Pipe error, make_pipe());
+  ASSIGN_OR_RETURN(UniqueHandle input, open_null_input());
+  InheritedHandleList inherited({input.get(), output.write.get(), error.write.get()});
+  RETURN_IF_ERROR(inherited.initialize());
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof(startup);
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input->get();
-  startup.StartupInfo.hStdOutput = output->write.get();
-  startup.StartupInfo.hStdError = error->write.get();
+  startup.StartupInfo.hStdInput = input.get();
+  startup.StartupInfo.hStdOutput = output.write.get();
+  startup.StartupInfo.hStdError = error.write.get();
   startup.lpAttributeList = inherited.list();
 
   std::wstring command_line = to_wide(build_windows_command_line(program, arguments));
@@ -160,13 +149,13 @@ OsResult<CapturedRun> run_captured(const std::string& program,
   UniqueHandle process(info.hProcess);
   UniqueHandle thread(info.hThread);
   // Our copies of the child's ends must go, or the reads never see the end.
-  output->write.reset();
-  error->write.reset();
-  input->reset();
+  output.write.reset();
+  error.write.reset();
+  input.reset();
 
-  std::thread error_reader([read = error->read.get()] { drain(read, 0); });
+  std::thread error_reader([read = error.read.get()] { drain(read, 0); });
   CapturedRun run;
-  run.standard_output = drain(output->read.get(), kMaxCapturedBytes);
+  run.standard_output = drain(output.read.get(), kMaxCapturedBytes);
   error_reader.join();
 
   ::WaitForSingleObject(process.get(), INFINITE);

@@ -56,9 +56,7 @@ OsStatus create_directories(const std::string& path) {
     return std::unexpected(os_error_from_code(ERROR_DIRECTORY));
   }
   if (auto parent = parent_path(path); parent && *parent != path) {
-    if (auto made = create_directories(*parent); !made) {
-      return made;
-    }
+    RETURN_IF_ERROR(create_directories(*parent));
   }
   if (auto fault = mutation_fault(Mutation::kCreateDirectory, path)) {
     return std::unexpected(*fault);
@@ -248,9 +246,7 @@ OsStatus remove_opened(UniqueHandle entry, const std::string& path) {
   const bool is_reparse = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
                           scripted_reparse_tag(path).has_value();
   if (is_directory && !is_reparse) {
-    if (OsStatus emptied = remove_entries(entry.get(), path); !emptied) {
-      return emptied;
-    }
+    RETURN_IF_ERROR(remove_entries(entry.get(), path));
   }
   const Mutation kind = is_directory ? Mutation::kRemoveDirectory : Mutation::kRemoveFile;
   if (auto fault = mutation_fault(kind, path)) {
@@ -262,12 +258,9 @@ OsStatus remove_opened(UniqueHandle entry, const std::string& path) {
 // Keeps going after a failure so that as much as possible is gone; the
 // first failure is the one reported.
 OsStatus remove_entries(HANDLE directory, const std::string& directory_path) {
-  OsResult<std::vector<std::wstring>> names = entry_names(directory);
-  if (!names) {
-    return std::unexpected(names.error());
-  }
+  ASSIGN_OR_RETURN(const std::vector<std::wstring> names, entry_names(directory));
   OsStatus result;
-  for (const std::wstring& name : *names) {
+  for (const std::wstring& name : names) {
     const std::string path = path_join(directory_path, from_wide(name));
     OsResult<UniqueHandle> child = open_entry(directory, name);
     OsStatus removed =

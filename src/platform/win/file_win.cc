@@ -80,34 +80,25 @@ OsResult<File> File::create_truncate(const std::string& path) {
   if (auto fault = mutation_fault(Mutation::kCreateFile, path)) {
     return std::unexpected(*fault);
   }
-  auto handle = open_for_write(path, CREATE_ALWAYS);
-  if (!handle) {
-    return std::unexpected(handle.error());
-  }
-  return File(reinterpret_cast<intptr_t>(*handle));
+  ASSIGN_OR_RETURN(const HANDLE handle, open_for_write(path, CREATE_ALWAYS));
+  return File(reinterpret_cast<intptr_t>(handle));
 }
 
 OsResult<File> File::create_new(const std::string& path) {
   if (auto fault = mutation_fault(Mutation::kCreateFile, path)) {
     return std::unexpected(*fault);
   }
-  auto handle = open_for_write(path, CREATE_NEW);
-  if (!handle) {
-    return std::unexpected(handle.error());
-  }
-  return File(reinterpret_cast<intptr_t>(*handle));
+  ASSIGN_OR_RETURN(const HANDLE handle, open_for_write(path, CREATE_NEW));
+  return File(reinterpret_cast<intptr_t>(handle));
 }
 
 OsResult<File> File::open_append(const std::string& path) {
   if (auto fault = mutation_fault(Mutation::kCreateFile, path)) {
     return std::unexpected(*fault);
   }
-  auto handle = open_for_write(path, OPEN_EXISTING);
-  if (!handle) {
-    return std::unexpected(handle.error());
-  }
-  File file(reinterpret_cast<intptr_t>(*handle));
-  if (!::SetFilePointerEx(*handle, LARGE_INTEGER{}, nullptr, FILE_END)) {
+  ASSIGN_OR_RETURN(const HANDLE handle, open_for_write(path, OPEN_EXISTING));
+  File file(reinterpret_cast<intptr_t>(handle));
+  if (!::SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_END)) {
     return std::unexpected(last_os_error());
   }
   return file;
@@ -133,22 +124,16 @@ OsResult<File> File::create_truncate_held(const std::string& path) {
   if (auto fault = mutation_fault(Mutation::kCreateFile, path)) {
     return std::unexpected(*fault);
   }
-  auto handle = open_held(path, CREATE_ALWAYS);
-  if (!handle) {
-    return std::unexpected(handle.error());
-  }
-  return File(reinterpret_cast<intptr_t>(*handle));
+  ASSIGN_OR_RETURN(const HANDLE handle, open_held(path, CREATE_ALWAYS));
+  return File(reinterpret_cast<intptr_t>(handle));
 }
 
 OsResult<File> File::open_existing_held(const std::string& path) {
   if (auto fault = mutation_fault(Mutation::kCreateFile, path)) {
     return std::unexpected(*fault);
   }
-  auto handle = open_held(path, OPEN_EXISTING);
-  if (!handle) {
-    return std::unexpected(handle.error());
-  }
-  return File(reinterpret_cast<intptr_t>(*handle));
+  ASSIGN_OR_RETURN(const HANDLE handle, open_held(path, OPEN_EXISTING));
+  return File(reinterpret_cast<intptr_t>(handle));
 }
 
 OsStatus File::rename_held(const std::string& own_path, const std::string& new_path) {
@@ -233,11 +218,8 @@ OsStatus File::copy_to(const std::string& to) {
   if (auto fault = mutation_fault(Mutation::kCopyFile, to)) {
     return std::unexpected(*fault);
   }
-  auto handle = open_for_write(to, CREATE_ALWAYS);
-  if (!handle) {
-    return std::unexpected(handle.error());
-  }
-  File target(reinterpret_cast<intptr_t>(*handle));
+  ASSIGN_OR_RETURN(const HANDLE handle, open_for_write(to, CREATE_ALWAYS));
+  File target(reinterpret_cast<intptr_t>(handle));
   return copy_content_into(target);
 }
 

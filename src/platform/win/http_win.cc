@@ -98,12 +98,9 @@ Result<std::unique_ptr<HttpResponse>> open_http(const HttpRequest& request) {
   ::WinHttpSetTimeouts(session.get(), static_cast<int>(t.resolve), static_cast<int>(t.connect),
                        static_cast<int>(t.send), static_cast<int>(t.receive));
   if (request.secure) {
-    const Status offered = offer_secure_protocols(
+    RETURN_IF_ERROR(offer_secure_protocols(
         [&session](uint32_t protocols) { return set_secure_protocols(session.get(), protocols); },
-        stages.send);
-    if (!offered) {
-      return fail(offered.error());
-    }
+        stages.send));
   }
 
   UniqueInternet connection(

@@ -121,19 +121,14 @@ OsStatus protect_object(const std::string& path, bool directory) {
   if (!object) {
     return std::unexpected(last_os_error());
   }
-  if (OsStatus kind = check_kind(object.get(), directory); !kind) {
-    return kind;
-  }
+  RETURN_IF_ERROR(check_kind(object.get(), directory));
   // "P" marks the list protected in the descriptor itself, which is what
   // the low-level call stores.
-  OsResult<UniqueLocalMem> descriptor = protected_descriptor(
-      std::string("O:BA") + (directory ? kProtectedDirectorySddl : kProtectedFileSddl));
-  if (!descriptor) {
-    return std::unexpected(descriptor.error());
-  }
-  if (!::SetKernelObjectSecurity(object.get(),
-                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                 descriptor->get())) {
+  ASSIGN_OR_RETURN(const UniqueLocalMem descriptor,
+                   protected_descriptor(std::string("O:BA") + (directory ? kProtectedDirectorySddl
+                                                                         : kProtectedFileSddl)));
+  if (!::SetKernelObjectSecurity(
+          object.get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor.get())) {
     return std::unexpected(last_os_error());
   }
   return {};
@@ -199,12 +194,9 @@ OsStatus create_protected_directory(const std::string& path) {
   if (auto fault = mutation_fault(Mutation::kCreateDirectory, path)) {
     return std::unexpected(*fault);
   }
-  OsResult<UniqueLocalMem> descriptor = protected_descriptor();
-  if (!descriptor) {
-    return std::unexpected(descriptor.error());
-  }
+  ASSIGN_OR_RETURN(const UniqueLocalMem descriptor, protected_descriptor());
   SECURITY_ATTRIBUTES attributes{.nLength = sizeof(SECURITY_ATTRIBUTES),
-                                 .lpSecurityDescriptor = descriptor->get(),
+                                 .lpSecurityDescriptor = descriptor.get(),
                                  .bInheritHandle = FALSE};
   if (!::CreateDirectoryW(to_wide(path).c_str(), &attributes)) {
     return std::unexpected(last_os_error());

@@ -57,11 +57,8 @@ OsResult<PathAttributes> read_path_attributes(const std::string& path) {
     return result;
   }
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    const OsResult<uint32_t> tag = read_reparse_tag(wide);
-    if (!tag) {
-      return std::unexpected(tag.error());
-    }
-    result.name_surrogate = (*tag & kNameSurrogateBit) != 0;
+    ASSIGN_OR_RETURN(const uint32_t tag, read_reparse_tag(wide));
+    result.name_surrogate = (tag & kNameSurrogateBit) != 0;
   }
   return result;
 }

@@ -78,10 +78,7 @@ OsResult<int32_t> run_and_wait(const std::string& program,
 OsStatus start_detached_process(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const std::string& working_directory) {
-  const OsResult<CreatedProcess> created = create_process_in(program, arguments, working_directory);
-  if (!created) {
-    return std::unexpected(created.error());
-  }
+  RETURN_IF_ERROR(create_process_in(program, arguments, working_directory));
   return {};
 }
 

@@ -67,20 +67,11 @@ OsResult<File> File::open_running_image() {
   if (!path) {
     return std::unexpected(last_os_error());
   }
-  OsResult<File> file = open_for_read_locked(*path);
-  if (!file) {
-    return file;
-  }
-  const OsResult<ImageName> mapped = mapped_image_name();
-  if (!mapped) {
-    return std::unexpected(mapped.error());
-  }
-  const OsResult<ImageName> opened =
-      opened_file_name(reinterpret_cast<HANDLE>(file->native_.get()), *mapped);
-  if (!opened) {
-    return std::unexpected(opened.error());
-  }
-  if (!same_name(*opened, *mapped)) {
+  ASSIGN_OR_RETURN(File file, open_for_read_locked(*path));
+  ASSIGN_OR_RETURN(const ImageName mapped, mapped_image_name());
+  ASSIGN_OR_RETURN(const ImageName opened,
+                   opened_file_name(reinterpret_cast<HANDLE>(file.native_.get()), mapped));
+  if (!same_name(opened, mapped)) {
     return std::unexpected(os_error_from_code(ERROR_FILE_INVALID));
   }
   return file;

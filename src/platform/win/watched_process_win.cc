@@ -38,11 +38,9 @@ HANDLE handle_of(intptr_t native) {
 OsResult<WatchedProcess> WatchedProcess::start(const std::string& program,
                                                const std::vector<std::string>& arguments,
                                                const std::string& working_directory) {
-  OsResult<CreatedProcess> created = create_process_in(program, arguments, working_directory);
-  if (!created) {
-    return std::unexpected(created.error());
-  }
-  return WatchedProcess(reinterpret_cast<intptr_t>(created->process.release()), created->id);
+  ASSIGN_OR_RETURN(CreatedProcess created,
+                   create_process_in(program, arguments, working_directory));
+  return WatchedProcess(reinterpret_cast<intptr_t>(created.process.release()), created.id);
 }
 
 void WatchedProcess::close_native(intptr_t native) {
