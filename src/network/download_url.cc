@@ -9,7 +9,7 @@ namespace {
 constexpr char kSchemeMessage[] = "下载地址必须是 HTTP 或 HTTPS。";
 constexpr char kPortMessage[] = "下载地址端口无效。";
 constexpr char kHostMessage[] = "下载地址缺少服务器名称。";
-constexpr char kFormatMessage[] = "正式安装包地址格式无效。";
+constexpr char kUrlFormatMessage[] = "正式安装包地址格式无效。";
 constexpr char kNotHttpsMessage[] = "正式安装包地址必须是有效的 HTTPS 下载地址。";
 constexpr char kMismatchMessage[] = "正式安装包地址与最新版本号不匹配。";
 
@@ -152,7 +152,7 @@ Status check_url_text(std::string_view url) {
   while (pos < url.size()) {
     const std::optional<char32_t> c = next_scalar(url, pos);
     if (!c || !url_char_allowed(*c)) {
-      return fail(kFormatMessage);
+      return fail(kUrlFormatMessage);
     }
   }
   return ok();

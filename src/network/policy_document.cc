@@ -18,7 +18,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr char kFormatMessage[] = "正式更新策略格式无效，已停止当前操作。";
+constexpr char kPolicyFormatMessage[] = "正式更新策略格式无效，已停止当前操作。";
 constexpr char kTargetMessage[] = "正式更新策略与当前 Windows x64 助手不匹配。";
 constexpr char kVersionMessage[] = "正式更新策略中的版本号无效。";
 constexpr char kVersionOrderMessage[] = "正式更新策略中的最低版本高于最新版本。";
@@ -307,14 +307,14 @@ Result<BootstrapPolicy> parse_bootstrap_policy(std::string_view body) {
   // nlohmann skips a leading byte order mark silently; JSON on the wire
   // must not carry one (RFC 8259, section 8.1), so it is refused here.
   if (body.starts_with(kUtf8Bom)) {
-    return fail(kFormatMessage);
+    return fail(kPolicyFormatMessage);
   }
   // nlohmann's lexer takes a NUL byte for the end of the input, so a NUL
   // after the document would pass the strict end check. JSON never allows a
   // raw NUL anywhere (inside strings it must be escaped), so any NUL is
   // refused here.
   if (body.find('\0') != std::string_view::npos) {
-    return fail(kFormatMessage);
+    return fail(kPolicyFormatMessage);
   }
   PolicyReader reader;
   bool parsed = false;
@@ -327,11 +327,11 @@ Result<BootstrapPolicy> parse_bootstrap_policy(std::string_view body) {
     parsed = false;
   }
   if (!parsed) {
-    return fail(kFormatMessage);
+    return fail(kPolicyFormatMessage);
   }
   std::optional<BootstrapPolicy> policy = reader.take();
   if (!policy) {
-    return fail(kFormatMessage);
+    return fail(kPolicyFormatMessage);
   }
   return std::move(*policy);
 }

@@ -15,8 +15,8 @@ namespace {
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 
-const VerifiedRelease kRelease{"1.4.0", "https://localhost/v1/downloads/x.package",
-                               std::string(64, 'A'), 2500000};
+const VerifiedRelease kPipelineRelease{"1.4.0", "https://localhost/v1/downloads/x.package",
+                                       std::string(64, 'A'), 2500000};
 
 // Every step of the run scripted: calls are logged in order, and each step
 // answers what the test chose.
@@ -97,7 +97,7 @@ class FakeSteps {
   std::vector<std::string> calls_;
   std::string running_message_;
   bool recognised_ = false;
-  std::optional<VerifiedRelease> release_ = kRelease;
+  std::optional<VerifiedRelease> release_ = kPipelineRelease;
   std::vector<uint64_t> progress_reports_;
   std::string download_error_;
   std::optional<DownloadItem> downloaded_item_;
@@ -181,9 +181,9 @@ TEST(InstallationPipelineTest, WorkbenchMissingDownloadsThenInstalls) {
                                  {WorkerEventTag::InstallCompleted}});
   ASSERT_TRUE(steps.downloaded_item_.has_value());
   EXPECT_EQ(steps.downloaded_item_->file_name, "VelmoQenWorkbench-Update-v1.4.0.package");
-  EXPECT_EQ(steps.downloaded_item_->url, kRelease.download_url);
-  EXPECT_EQ(steps.downloaded_item_->sha256, kRelease.sha256);
-  EXPECT_EQ(steps.downloaded_item_->bytes, kRelease.installer_bytes);
+  EXPECT_EQ(steps.downloaded_item_->url, kPipelineRelease.download_url);
+  EXPECT_EQ(steps.downloaded_item_->sha256, kPipelineRelease.sha256);
+  EXPECT_EQ(steps.downloaded_item_->bytes, kPipelineRelease.installer_bytes);
   // The in-use gate runs again right before the workbench is touched, and
   // the fresh installation then gets its launcher.
   EXPECT_EQ(
@@ -194,7 +194,7 @@ TEST(InstallationPipelineTest, WorkbenchMissingDownloadsThenInstalls) {
           std::string("apply C:\\cache\\VelmoQenWorkbench-Update-v1.4.0.package ") + kDir,
           std::string("launcher ") + kDir}));
   // The package is proven against the release the run was given.
-  EXPECT_EQ(steps.applied_release_, kRelease);
+  EXPECT_EQ(steps.applied_release_, kPipelineRelease);
 }
 
 TEST(InstallationPipelineTest, RecognisedInstallationIsAnUpdate) {

@@ -8,7 +8,7 @@ namespace velmo::pack {
 
 namespace {
 
-std::string quoted(const std::string& path) {
+std::string quoted_path(const std::string& path) {
   return "'" + path + "'";
 }
 
@@ -21,22 +21,22 @@ std::string with_error(const std::string& what, const OsError& error) {
 Result<PendingOutput> PendingOutput::create(const std::string& final_path, bool replace) {
   const std::string temporary_path = final_path + kTemporarySuffix;
   if (!replace && path_exists(final_path)) {
-    return fail("the output " + quoted(final_path) + " exists; pass --force to replace it");
+    return fail("the output " + quoted_path(final_path) + " exists; pass --force to replace it");
   }
   if (!replace && path_exists(temporary_path)) {
-    return fail("the temporary file " + quoted(temporary_path) +
+    return fail("the temporary file " + quoted_path(temporary_path) +
                 " exists, left by an interrupted run; delete it or pass --force");
   }
   // create_new never follows or reuses what is there; with --force a stale
   // temporary file is deleted first rather than truncated in place.
   if (replace && path_exists(temporary_path)) {
     if (OsStatus removed = remove_file(temporary_path); !removed) {
-      return fail(with_error("cannot delete " + quoted(temporary_path), removed.error()));
+      return fail(with_error("cannot delete " + quoted_path(temporary_path), removed.error()));
     }
   }
   OsResult<File> file = File::create_new(temporary_path);
   if (!file) {
-    return fail(with_error("cannot create " + quoted(temporary_path), file.error()));
+    return fail(with_error("cannot create " + quoted_path(temporary_path), file.error()));
   }
   return PendingOutput(final_path, temporary_path, std::move(*file), replace);
 }
@@ -69,7 +69,7 @@ PendingOutput::~PendingOutput() {
 
 Status PendingOutput::finish_writing() {
   if (OsStatus flushed = file_.flush(); !flushed) {
-    return fail(with_error("cannot write " + quoted(temporary_path_), flushed.error()));
+    return fail(with_error("cannot write " + quoted_path(temporary_path_), flushed.error()));
   }
   file_.close();
   return ok();
@@ -79,13 +79,13 @@ Status PendingOutput::commit() {
   file_.close();
   if (replace_ && path_exists(final_path_)) {
     if (OsStatus removed = remove_file(final_path_); !removed) {
-      return fail(with_error("cannot replace " + quoted(final_path_), removed.error()));
+      return fail(with_error("cannot replace " + quoted_path(final_path_), removed.error()));
     }
   }
   if (OsStatus renamed = rename_path(temporary_path_, final_path_); !renamed) {
-    return fail(
-        with_error("cannot rename " + quoted(temporary_path_) + " to " + quoted(final_path_),
-                   renamed.error()));
+    return fail(with_error(
+        "cannot rename " + quoted_path(temporary_path_) + " to " + quoted_path(final_path_),
+        renamed.error()));
   }
   owns_temporary_ = false;
   return ok();
