@@ -1,10 +1,17 @@
 #include "network/downloader.h"
 
 #include <algorithm>
+#include <expected>
 #include <optional>
+#include <random>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
+#include "network/attempt_failure.h"
 #include "network/background_hasher.h"
 #include "network/download_url.h"
+#include "network/resume_waits.h"
 #include "network/sha256_file.h"
 #include "network/trickle_watch.h"
 #include "platform/file.h"
@@ -96,10 +103,42 @@ Result<File> open_side_file(uint32_t status,
   if (status == 206 && resume_offset > 0) {
     return with_phrase(File::open_existing_held(partial_path), "打开续传文件失败");
   }
-  if (status == 200 || status == 206) {
-    return with_phrase(File::create_truncate_held(partial_path), "创建下载文件失败");
+  return with_phrase(File::create_truncate_held(partial_path), "创建下载文件失败");
+}
+
+using Attempt = std::expected<void, AttemptFailure>;
+
+template <typename T>
+using AttemptResult = std::expected<T, AttemptFailure>;
+
+std::unexpected<AttemptFailure> attempt_failed(AttemptEnd end,
+                                               std::string message,
+                                               bool had_bytes = false) {
+  return std::unexpected(AttemptFailure{end, std::move(message), had_bytes});
+}
+
+// Gives a failure of one of the downloader's steps its kind.
+template <typename T>
+AttemptResult<T> as_attempt(Result<T> result, AttemptEnd end) {
+  if (!result) {
+    return attempt_failed(end, std::move(result).error());
   }
-  return fail("下载服务器返回 HTTP " + std::to_string(status) + "。");
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*result);
+  }
+}
+
+// Only 200 and 206 carry the file. A 5xx is the server's own trouble and
+// may pass; any other status would come back the same.
+Attempt check_status(uint32_t status) {
+  if (status == 200 || status == 206) {
+    return {};
+  }
+  const AttemptEnd end =
+      status >= 500 && status <= 599 ? AttemptEnd::kServerError : AttemptEnd::kRefused;
+  return attempt_failed(end, "下载服务器返回 HTTP " + std::to_string(status) + "。");
 }
 
 // How the body ended. A server that sends more than expected is cut off at
@@ -118,31 +157,33 @@ uint64_t saturating_add(uint64_t a, uint64_t b) {
 // Receives into the side file. Each piece is read straight into the
 // hasher's memory, written to the file from there, and only then handed to
 // the hasher, so every byte written is hashed and none is copied twice.
-// `current` counts what is present.
-Result<BodyEnd> receive_body(HttpResponse& response,
-                             File& file,
-                             BackgroundHasher& hasher,
-                             uint64_t expected,
-                             uint64_t current,
-                             const DownloadProgress& progress,
-                             const SteadyNow& now) {
+// `current` counts what is present, also when the transfer fails.
+AttemptResult<BodyEnd> receive_body(HttpResponse& response,
+                                    File& file,
+                                    BackgroundHasher& hasher,
+                                    uint64_t expected,
+                                    uint64_t& current,
+                                    const DownloadProgress& progress,
+                                    const SteadyNow& now) {
   TrickleWatch watch(now);
   for (;;) {
-    ASSIGN_OR_RETURN(auto available, response.data_available());
+    ASSIGN_OR_RETURN(auto available, as_attempt(response.data_available(), AttemptEnd::kDropped));
     if (available == 0) {
       return BodyEnd{};
     }
     const std::span<std::byte> room = hasher.room();
     const size_t wanted =
         static_cast<size_t>(std::min<uint64_t>({available, kDownloadChunkBytes, room.size()}));
-    ASSIGN_OR_RETURN(auto received, response.read(room.first(wanted)));
+    ASSIGN_OR_RETURN(auto received,
+                     as_attempt(response.read(room.first(wanted)), AttemptEnd::kDropped));
     if (received == 0) {
       return BodyEnd{};
     }
     const uint64_t reached = saturating_add(current, received);
     const uint64_t room_left = current < expected ? expected - current : 0;
     const size_t kept = static_cast<size_t>(std::min<uint64_t>(received, room_left));
-    RETURN_IF_ERROR(with_phrase(file.write_all(room.first(kept)), "保存下载文件失败"));
+    RETURN_IF_ERROR(as_attempt(with_phrase(file.write_all(room.first(kept)), "保存下载文件失败"),
+                               AttemptEnd::kLocal));
     hasher.commit(kept);
     current += kept;
     progress(current);
@@ -150,7 +191,8 @@ Result<BodyEnd> receive_body(HttpResponse& response,
       return BodyEnd{.oversized = reached};
     }
     if (!watch.keeps_pace(kept)) {
-      return fail(format_stage_error(kDownloadStages.read_data, kTimeoutErrorCode));
+      return attempt_failed(AttemptEnd::kDropped,
+                            format_stage_error(kDownloadStages.read_data, kTimeoutErrorCode));
     }
   }
 }
@@ -178,32 +220,40 @@ std::string discard_oversized(const DownloadItem& item,
 // Checks the size, then the digest of every byte written. A failing side file
 // stays on disk: the next attempt resumes it (too short) or deletes it (full
 // size, wrong digest).
-Status verify_side_file(const DownloadItem& item,
-                        File& file,
-                        const OsResult<Sha256Digest>& digest) {
-  ASSIGN_OR_RETURN(auto size, with_phrase(file.size(), "读取下载文件大小失败"));
+Attempt verify_side_file(const DownloadItem& item,
+                         File& file,
+                         const OsResult<Sha256Digest>& digest) {
+  ASSIGN_OR_RETURN(
+      auto size, as_attempt(with_phrase(file.size(), "读取下载文件大小失败"), AttemptEnd::kLocal));
+  if (size < item.bytes) {
+    // The body ended early, as when the server closed the connection.
+    return attempt_failed(AttemptEnd::kDropped, size_message(item, size), size > 0);
+  }
   if (size != item.bytes) {
-    return fail(size_message(item, size));
+    return attempt_failed(AttemptEnd::kTooLong, size_message(item, size));
   }
   if (!digest) {
-    return fail(phrase_with_error(kHashFailed, digest.error()));
+    return attempt_failed(AttemptEnd::kLocal, phrase_with_error(kHashFailed, digest.error()));
   }
   if (!digests_equal(digest_to_hex(*digest), item.sha256)) {
-    return fail(item.file_name + " 校验失败，已停止继续处理。");
+    return attempt_failed(AttemptEnd::kDigestMismatch,
+                          item.file_name + " 校验失败，已停止继续处理。");
   }
-  return ok();
+  return {};
 }
 
-// Steps 3 to 12: request, receive, verify and rename, with the side file
-// held from its opening to its rename.
-Status fetch_and_save(const DownloadItem& item,
-                      const std::string& partial_path,
-                      const std::string& final_path,
-                      const DownloadProgress& progress,
-                      const HttpOpener& open,
-                      const SteadyNow& now) {
-  const uint64_t resume_offset = size_or_zero(partial_path);
-  ASSIGN_OR_RETURN(auto url, parse_download_url(item.url));
+// What every attempt of one download shares.
+struct DownloadContext {
+  const DownloadItem& item;
+  std::string partial_path;
+  std::string final_path;
+  const DownloadProgress& progress;
+  const HttpOpener& open;
+  const SteadyNow& now;
+  const Sleeper& sleep;
+};
+
+HttpRequest download_request(const ParsedUrl& url, uint64_t resume_offset) {
   HttpRequest request{.verb = "GET",
                       .host = url.host,
                       .port = url.port,
@@ -215,35 +265,88 @@ Status fetch_and_save(const DownloadItem& item,
   if (resume_offset > 0) {
     request.range_offset = resume_offset;
   }
-  ASSIGN_OR_RETURN(auto response, open(request));
+  return request;
+}
+
+// One attempt from one source: request, receive, verify and rename, with
+// the side file held from its opening to its rename.
+Attempt fetch_and_save(const DownloadContext& context, const std::string& source) {
+  const DownloadItem& item = context.item;
+  const uint64_t resume_offset = size_or_zero(context.partial_path);
+  ASSIGN_OR_RETURN(auto url, as_attempt(parse_download_url(source), AttemptEnd::kBadUrl));
+  ASSIGN_OR_RETURN(auto response, as_attempt(context.open(download_request(url, resume_offset)),
+                                             AttemptEnd::kNoResponse));
   const uint32_t status = response->status();
-  ASSIGN_OR_RETURN(File file, open_side_file(status, resume_offset, partial_path));
+  RETURN_IF_ERROR(check_status(status));
+  ASSIGN_OR_RETURN(
+      File file,
+      as_attempt(open_side_file(status, resume_offset, context.partial_path), AttemptEnd::kLocal));
   const bool resumed = status == 206 && resume_offset > 0;
   BackgroundHasher hasher;
   // A resumed side file's present bytes go to the hasher first, read
   // through the held handle, which leaves the position at the end for the
   // appended bytes.
   if (resumed) {
-    RETURN_IF_ERROR(feed_rest_of_file(file, hasher));
+    RETURN_IF_ERROR(as_attempt(feed_rest_of_file(file, hasher), AttemptEnd::kLocal));
   }
-  const uint64_t current = resumed ? resume_offset : 0;
-  progress(current);
-  Result<BodyEnd> received =
-      receive_body(*response, file, hasher, item.bytes, current, progress, now);
+  uint64_t current = resumed ? resume_offset : 0;
+  context.progress(current);
+  AttemptResult<BodyEnd> received =
+      receive_body(*response, file, hasher, item.bytes, current, context.progress, context.now);
   if (!received) {
     // A failed transfer closes the file before the HTTP handles.
     file.close();
-    return fail(received.error());
+    AttemptFailure failure = std::move(received).error();
+    failure.had_bytes = resume_offset > 0 || current > 0;
+    return std::unexpected(std::move(failure));
   }
   // The HTTP handles are done with; the side file stays held until it has
   // been checked and renamed.
   response.reset();
   const OsResult<Sha256Digest> digest = hasher.finish();
   if (received->oversized) {
-    return fail(discard_oversized(item, partial_path, file, digest, *received->oversized));
+    return attempt_failed(AttemptEnd::kTooLong, discard_oversized(item, context.partial_path, file,
+                                                                  digest, *received->oversized));
   }
   RETURN_IF_ERROR(verify_side_file(item, file, digest));
-  return replace_held_file(file, partial_path, final_path);
+  return as_attempt(replace_held_file(file, context.partial_path, context.final_path),
+                    AttemptEnd::kLocal);
+}
+
+// One source: the first attempt, then up to one resume per pause of
+// kResumeWaits while the transfer keeps dropping. The last attempt's
+// failure is the source's.
+Attempt fetch_with_resumes(const DownloadContext& context,
+                           const std::string& source,
+                           std::minstd_rand& random) {
+  Attempt attempt = fetch_and_save(context, source);
+  bool resuming = false;
+  for (const std::chrono::milliseconds wait : kResumeWaits) {
+    if (attempt || !worth_resuming(attempt.error(), resuming)) {
+      return attempt;
+    }
+    context.sleep(with_jitter(wait, random));
+    resuming = true;
+    attempt = fetch_and_save(context, source);
+  }
+  return attempt;
+}
+
+// The sources in the order they are tried: the item's URL, then its mirrors.
+std::vector<std::string> sources_of(const DownloadItem& item) {
+  std::vector<std::string> sources{item.url};
+  sources.insert(sources.end(), item.mirrors.begin(), item.mirrors.end());
+  return sources;
+}
+
+// Before the next source: a complete side file whose digest was wrong holds
+// other bytes than every source serves, so it goes and the next source
+// starts from the first byte. Anything shorter is resumed.
+Status prepare_next_source(const AttemptFailure& previous, const std::string& partial_path) {
+  if (previous.end != AttemptEnd::kDigestMismatch || !path_exists(partial_path)) {
+    return ok();
+  }
+  return with_phrase(remove_file(partial_path), "清理无效下载文件失败");
 }
 
 }  // namespace
@@ -271,29 +374,50 @@ Result<std::string> download_file(const DownloadItem& item,
                                   const std::string& directory,
                                   const DownloadProgress& progress,
                                   const HttpOpener& open,
-                                  const SteadyNow& now) {
+                                  const SteadyNow& now,
+                                  const Sleeper& sleep) {
   if (!is_plain_file_name(item.file_name)) {
     return fail("下载文件名无效：" + item.file_name);
   }
-  const std::string final_path = path_join(directory, item.file_name);
-  const std::string partial_path = path_join(directory, partial_file_name(item.file_name));
+  const DownloadContext context{
+      .item = item,
+      .partial_path = path_join(directory, partial_file_name(item.file_name)),
+      .final_path = path_join(directory, item.file_name),
+      .progress = progress,
+      .open = open,
+      .now = now,
+      .sleep = sleep};
 
-  ASSIGN_OR_RETURN(auto reusable, final_file_is_verified(item, final_path));
+  ASSIGN_OR_RETURN(auto reusable, final_file_is_verified(item, context.final_path));
   if (reusable) {
     progress(item.bytes);
-    return final_path;
+    return context.final_path;
   }
 
-  RETURN_IF_ERROR(discard_untrusted_side_file(partial_path));
-  ASSIGN_OR_RETURN(auto reused, reuse_complete_side_file(item, partial_path, final_path));
-  if (reused) {
-    progress(item.bytes);
-    return final_path;
+  RETURN_IF_ERROR(discard_untrusted_side_file(context.partial_path));
+  std::minstd_rand random(std::random_device{}());
+  std::optional<AttemptFailure> last;
+  for (const std::string& source : sources_of(item)) {
+    if (last) {
+      RETURN_IF_ERROR(prepare_next_source(*last, context.partial_path));
+    }
+    ASSIGN_OR_RETURN(auto reused,
+                     reuse_complete_side_file(item, context.partial_path, context.final_path));
+    if (reused) {
+      progress(item.bytes);
+      return context.final_path;
+    }
+    Attempt attempt = fetch_with_resumes(context, source, random);
+    if (attempt) {
+      progress(item.bytes);
+      return context.final_path;
+    }
+    if (!next_source_may_help(attempt.error())) {
+      return fail(std::move(attempt).error().message);
+    }
+    last = std::move(attempt).error();
   }
-
-  RETURN_IF_ERROR(fetch_and_save(item, partial_path, final_path, progress, open, now));
-  progress(item.bytes);
-  return final_path;
+  return fail(std::move(last->message));
 }
 
 }  // namespace velmo

@@ -6,7 +6,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "network/sleeper.h"
 #include "platform/http.h"
 #include "platform/result.h"
 
@@ -18,6 +20,8 @@ struct DownloadItem {
   std::string url;        // http or https
   std::string sha256;     // expected digest, either letter case
   uint64_t bytes = 0;     // expected size
+  // Further addresses of the same bytes, tried in order after `url`.
+  std::vector<std::string> mirrors;
 };
 
 // Called with the bytes of this file present so far.
@@ -50,11 +54,19 @@ std::string partial_file_name(std::string_view file_name);
 // the real program uses the system's HTTP stack. The side file never grows
 // past the expected size, whatever the server sends. `now` times the trickle
 // watch.
+//
+// A transfer that drops (a reset or early end, a time-out, the trickle
+// watch, a 5xx status) is resumed from the side file after each pause of
+// kResumeWaits, `sleep` doing the waiting. When a source fails for good, the
+// next of `url` and `mirrors` carries on from the same side file; only a
+// complete file with the wrong digest is deleted first. The failure
+// reported is the last one.
 Result<std::string> download_file(const DownloadItem& item,
                                   const std::string& directory,
                                   const DownloadProgress& progress,
                                   const HttpOpener& open = open_http,
-                                  const SteadyNow& now = std::chrono::steady_clock::now);
+                                  const SteadyNow& now = std::chrono::steady_clock::now,
+                                  const Sleeper& sleep = sleep_on_this_thread);
 
 }  // namespace velmo
 

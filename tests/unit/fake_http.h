@@ -24,19 +24,30 @@ struct FakeAnswer {
   std::function<void()> before_read;       // runs before each read, e.g. a clock step
 };
 
-// A scripted HTTP server: answers requests in order and records them.
+// Builds the answer to a request from the request itself, e.g. from its
+// range offset.
+using FakeServer = std::function<FakeAnswer(const HttpRequest&)>;
+
+// A scripted HTTP server: answers requests in order and records them. Once
+// the scripted answers are used up, the server (when set) answers the rest.
 class FakeHttp {
  public:
   void answer(FakeAnswer answer) { answers_.push_back(std::move(answer)); }
+  void serve(FakeServer server) { server_ = std::move(server); }
 
   HttpOpener opener() {
     return [this](const HttpRequest& request) -> Result<std::unique_ptr<HttpResponse>> {
       requests_.push_back(request);
-      if (answers_.empty()) {
+      if (answers_.empty() && !server_) {
         return fail("no scripted answer");
       }
-      FakeAnswer next = std::move(answers_.front());
-      answers_.erase(answers_.begin());
+      FakeAnswer next;
+      if (answers_.empty()) {
+        next = server_(request);
+      } else {
+        next = std::move(answers_.front());
+        answers_.erase(answers_.begin());
+      }
       if (next.open_error) {
         return fail(*next.open_error);
       }
@@ -80,6 +91,7 @@ class FakeHttp {
   };
 
   std::vector<FakeAnswer> answers_;
+  FakeServer server_;
   std::vector<HttpRequest> requests_;
   size_t bytes_sent_ = 0;
 };
