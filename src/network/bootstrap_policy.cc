@@ -1,6 +1,7 @@
 #include "network/bootstrap_policy.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "network/download_url.h"
@@ -79,10 +80,33 @@ Result<std::string> read_policy_body(HttpResponse& response) {
   }
 }
 
+// Opens the policy request. A request that fails before any response
+// never reached the service, so sending it once more is safe; the second
+// failure is the one reported.
+Result<std::unique_ptr<HttpResponse>> open_policy_request(
+    const HttpRequest& request,
+    const HttpOpener& open,
+    std::chrono::steady_clock::duration retry_pause,
+    const Sleeper& sleep) {
+  Result<std::unique_ptr<HttpResponse>> response = open(request);
+  if (response) {
+    return response;
+  }
+  if (retry_pause > std::chrono::steady_clock::duration::zero()) {
+    sleep(retry_pause);
+  }
+  return open(request);
+}
+
 // Steps up to the complete body; every failure here is a transport failure.
-Result<std::string> fetch_policy_body(std::string_view origin, const HttpOpener& open) {
+Result<std::string> fetch_policy_body(std::string_view origin,
+                                      const HttpOpener& open,
+                                      std::chrono::steady_clock::duration retry_pause,
+                                      const Sleeper& sleep) {
   ASSIGN_OR_RETURN(auto url, parse_download_url(std::string(origin) + kPolicyPathAndQuery));
-  ASSIGN_OR_RETURN(auto response, open(make_request("GET", url, kPolicyTimeouts, kPolicyStages)));
+  ASSIGN_OR_RETURN(auto response,
+                   open_policy_request(make_request("GET", url, kPolicyTimeouts, kPolicyStages),
+                                       open, retry_pause, sleep));
   const uint32_t status = response->status();
   if (status != 200) {
     return fail("更新策略服务器返回 HTTP " + std::to_string(status) + "。");
@@ -104,9 +128,16 @@ Result<VerifiedRelease> fetch_bootstrap_policy() {
   return fetch_bootstrap_policy_from(built_in_policy_origin());
 }
 
+Result<VerifiedRelease> fetch_bootstrap_policy_for_launch() {
+  return fetch_bootstrap_policy_from(built_in_policy_origin(), open_http,
+                                     std::chrono::steady_clock::duration::zero());
+}
+
 Result<VerifiedRelease> fetch_bootstrap_policy_from(std::string_view origin,
-                                                    const HttpOpener& open) {
-  auto body = fetch_policy_body(origin, open);
+                                                    const HttpOpener& open,
+                                                    std::chrono::steady_clock::duration retry_pause,
+                                                    const Sleeper& sleep) {
+  auto body = fetch_policy_body(origin, open, retry_pause, sleep);
   if (!body) {
     return fail(kTransportPrefix + body.error());
   }

@@ -1,10 +1,12 @@
 #ifndef VELMO_NETWORK_BOOTSTRAP_POLICY_H_
 #define VELMO_NETWORK_BOOTSTRAP_POLICY_H_
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "network/sleeper.h"
 #include "network/verified_release.h"
 #include "platform/http.h"
 #include "platform/result.h"
@@ -23,14 +25,26 @@ inline constexpr size_t kPolicyReadChunk = 65536;
 // scheme://host[:port] of the policy endpoint this build was made for.
 std::string built_in_policy_origin();
 
+// A policy request that could not connect (no name, no connection, no
+// answer before the time-out) is sent once more after this pause: a link
+// that is just coming up should not cost the user a click.
+inline constexpr std::chrono::milliseconds kPolicyRetryPause{2000};
+
 // Asks the built-in endpoint which workbench release is current, validates
 // the answer rule by rule and returns what survives.
 Result<VerifiedRelease> fetch_bootstrap_policy();
 
+// The same for launch mode, which waits only a few seconds for the answer: the second request goes at once, so trying again can only bring
+// an answer sooner and never keeps the launch waiting.
+Result<VerifiedRelease> fetch_bootstrap_policy_for_launch();
+
 // The same against another origin (scheme://host[:port], no path); the fixed
-// path and query are appended.
-Result<VerifiedRelease> fetch_bootstrap_policy_from(std::string_view origin,
-                                                    const HttpOpener& open = open_http);
+// path and query are appended. `sleep` waits out `retry_pause`.
+Result<VerifiedRelease> fetch_bootstrap_policy_from(
+    std::string_view origin,
+    const HttpOpener& open = open_http,
+    std::chrono::steady_clock::duration retry_pause = kPolicyRetryPause,
+    const Sleeper& sleep = sleep_on_this_thread);
 
 // The installer's size from a HEAD request's Content-Length.
 Result<uint64_t> probe_installer_size(std::string_view url, const HttpOpener& open = open_http);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 #include "fake_http.h"
 
 namespace velmo {
@@ -20,10 +23,16 @@ std::string policy_json(const std::string& installer_bytes) {
 
 class BootstrapPolicyFetchTest : public testing::Test {
  protected:
-  Result<VerifiedRelease> fetch(std::string_view origin = "https://localhost") {
-    return fetch_bootstrap_policy_from(origin, http_.opener());
+  // Pauses are recorded instead of waited out.
+  Result<VerifiedRelease> fetch(
+      std::string_view origin = "https://localhost",
+      std::chrono::steady_clock::duration retry_pause = kPolicyRetryPause) {
+    return fetch_bootstrap_policy_from(
+        origin, http_.opener(), retry_pause,
+        [this](std::chrono::steady_clock::duration pause) { pauses_.push_back(pause); });
   }
   test::FakeHttp http_;
+  std::vector<std::chrono::steady_clock::duration> pauses_;
 };
 
 TEST_F(BootstrapPolicyFetchTest, ValidPolicyGivesTheRelease) {
@@ -98,10 +107,56 @@ class PolicyTransportTest : public BootstrapPolicyFetchTest,
                             public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PolicyTransportTest, FailsWithTheServicePrefix) {
+  // Twice: a request that could not connect is sent once more.
+  http_.answer(GetParam().answer);
   http_.answer(GetParam().answer);
   auto release = fetch();
   ASSERT_FALSE(release.has_value());
   EXPECT_EQ(release.error(), GetParam().message);
+  const size_t requests = GetParam().answer.open_error ? 2 : 1;
+  EXPECT_EQ(http_.requests().size(), requests);
+}
+
+TEST_F(BootstrapPolicyFetchTest, NoConnectionOnceThenTheSecondRequestAnswers) {
+  http_.answer({.open_error = "发送更新策略请求失败，错误码 12029。"});
+  http_.answer({.status = 200, .body = policy_json(R"("installerBytes":1234,)")});
+  auto release = fetch();
+  ASSERT_TRUE(release.has_value()) << release.error();
+  EXPECT_EQ(release->installer_bytes, 1234u);
+  ASSERT_EQ(http_.requests().size(), 2u);
+  EXPECT_EQ(http_.requests()[1].path, http_.requests()[0].path);
+  EXPECT_EQ(pauses_, (std::vector<std::chrono::steady_clock::duration>{kPolicyRetryPause}));
+}
+
+TEST_F(BootstrapPolicyFetchTest, NoConnectionTwiceGivesTheSecondFailure) {
+  http_.answer({.open_error = "连接更新策略服务器失败，错误码 12007。"});
+  http_.answer({.open_error = "发送更新策略请求失败，错误码 12029。"});
+  auto release = fetch();
+  ASSERT_FALSE(release.has_value());
+  EXPECT_EQ(release.error(), "连接正式更新服务失败：发送更新策略请求失败，错误码 12029。");
+  EXPECT_EQ(http_.requests().size(), 2u);
+  EXPECT_EQ(pauses_.size(), 1u);
+}
+
+// Launch mode waits only a few seconds for the policy: its second request
+// goes at once.
+TEST_F(BootstrapPolicyFetchTest, WithoutAPauseTheSecondRequestGoesAtOnce) {
+  http_.answer({.open_error = "发送更新策略请求失败，错误码 12029。"});
+  http_.answer({.status = 200, .body = policy_json(R"("installerBytes":1234,)")});
+  auto release = fetch("https://localhost", std::chrono::steady_clock::duration::zero());
+  ASSERT_TRUE(release.has_value()) << release.error();
+  EXPECT_EQ(http_.requests().size(), 2u);
+  EXPECT_TRUE(pauses_.empty());
+}
+
+TEST_F(BootstrapPolicyFetchTest, AnsweredRequestIsNotSentAgain) {
+  http_.answer({.status = 503, .body = "busy"});
+  http_.answer({.status = 200, .body = policy_json(R"("installerBytes":1234,)")});
+  auto release = fetch();
+  ASSERT_FALSE(release.has_value());
+  EXPECT_EQ(release.error(), "连接正式更新服务失败：更新策略服务器返回 HTTP 503。");
+  EXPECT_EQ(http_.requests().size(), 1u);
+  EXPECT_TRUE(pauses_.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
