@@ -2,7 +2,9 @@
 # velmo-diag download under Wine against the network bench: fresh, resumed,
 # reused and refused downloads through the real WinHTTP stack, checked by the
 # files left in the download folder, the output lines and the requests the
-# servers logged (a Range header, or no request at all).
+# servers logged (a Range header, or no request at all). A dropped transfer
+# is resumed by itself after 2, 4 and 8 seconds (a quarter more at most), so
+# the cases whose server always drops take about 15 seconds each.
 #
 #   download_e2e_test.sh BUILD_DIR
 set -euo pipefail
@@ -185,19 +187,30 @@ expect_requests ""
 
 # --- failures, and the attempt after them -------------------------------------------
 
+# This server ignores Range and always ends the body early: the download
+# resumes three times, each answer starting the side file over, and then
+# reports the last short body.
 start_case "short body"
 download "$VELMO_NET_FAULT_ORIGIN/short/dl-e2e/payload.bin?bytes=$sixty"
 expect_failure "$name 下载不完整：应为 $size 字节，实际 $sixty 字节。"
 payload_prefix "$sixty" "$work/expected-side"
 expect_same_file "$case_name: the side file keeps what arrived" "$work/expected-side" "$(side_file)"
 expect_no_final_file
-expect_requests "$VELMO_NET_FAULT_PORT GET /short/dl-e2e/payload.bin?bytes=$sixty 200 -"
+short_request="$VELMO_NET_FAULT_PORT GET /short/dl-e2e/payload.bin?bytes=$sixty 200"
+expect_requests "$short_request -
+$short_request bytes=$sixty-
+$short_request bytes=$sixty-
+$short_request bytes=$sixty-"
 next_attempt "short body, next attempt"
 expect_requests "443 GET /dl-e2e/payload.bin 206 bytes=$sixty-"
 
+# Always reset, Range ignored: three resumes, then the last failure.
 start_case "connection reset mid-transfer"
 download "$VELMO_NET_FAULT_ORIGIN/drop/dl-e2e/payload.bin?bytes=$sixty"
 expect_failure "?*"
+expect "$case_name: the first request and three resumes" 4 "$(requests_since | grep -c .)"
+expect_match "$case_name: the resumes ask for the rest" \
+  "* - * bytes=*- * bytes=*- * bytes=*- " "$(requests_since | tr '\n' ' ')"
 kept=$(stat -c %s "$(side_file)" 2>/dev/null || echo 0)
 expect "$case_name: some of the body kept, not all" yes \
   "$([ "$kept" -gt 0 ] && [ "$kept" -le "$sixty" ] && echo yes || echo "no, $kept bytes")"
@@ -205,6 +218,29 @@ payload_prefix "$kept" "$work/expected-side"
 expect_same_file "$case_name: the side file is the payload's start" "$work/expected-side" "$(side_file)"
 next_attempt "connection reset, next attempt"
 expect_requests "443 GET /dl-e2e/payload.bin 206 bytes=$kept-"
+
+# The link drops twice, then the server serves the rest: the download
+# resumes by itself with range requests and finishes in one run.
+start_case "dropped twice, then served"
+flaky_path="/flaky/dl-e2e/payload.bin?drops=2&bytes=$forty&run=$$-$RANDOM"
+started=$(date +%s)
+download "$VELMO_NET_FAULT_ORIGIN$flaky_path"
+elapsed=$(($(date +%s) - started))
+expect_success
+mapfile -t flaky_requests < <(requests_since)
+expect "$case_name: three requests" 3 "${#flaky_requests[@]}"
+expect "$case_name: the first from the start" "$VELMO_NET_FAULT_PORT GET $flaky_path 200 -" \
+  "${flaky_requests[0]:-}"
+first_range=$(sed -nE 's/.* 206 bytes=([0-9]+)-$/\1/p' <<<"${flaky_requests[1]:-}")
+second_range=$(sed -nE 's/.* 206 bytes=([0-9]+)-$/\1/p' <<<"${flaky_requests[2]:-}")
+expect "$case_name: both resumes are range requests answered with 206" yes \
+  "$([ -n "$first_range" ] && [ -n "$second_range" ] && echo yes || echo "no: ${flaky_requests[*]:1}")"
+expect "$case_name: each resume starts where the last transfer stopped" yes \
+  "$([ "${first_range:-0}" -gt 0 ] && [ "${second_range:-0}" -gt "${first_range:-0}" ] &&
+    [ "${second_range:-0}" -le $((2 * forty)) ] && echo yes || echo "no: $first_range, $second_range")"
+# The pauses are 2 and 4 seconds with up to a quarter more.
+expect "$case_name: paused about 6 seconds in all" yes \
+  "$([ "$elapsed" -ge 6 ] && [ "$elapsed" -lt 60 ] && echo yes || echo "no, $elapsed s")"
 
 start_case "one byte changed"
 download "$VELMO_NET_HTTP_ORIGIN/dl-e2e/flipped.bin"

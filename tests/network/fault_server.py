@@ -9,6 +9,13 @@ it accepts connections) and answers by path; FILE is a path below --root:
   /drop/FILE?bytes=M      the same, but the connection is reset after M bytes
   /range206/FILE          206 with the whole file and "Content-Range: bytes
                           0-(n-1)/n", whether or not the request had a Range
+  /flaky/FILE?drops=N&bytes=M
+                          honours "Range: bytes=K-" (206 from K, else 200);
+                          the first N requests of this exact URI (default 1)
+                          get the connection reset after M bytes of their
+                          body (default: a third of the file), later ones the
+                          whole rest. Put a unique query value in the URI to
+                          start a fresh count.
   /nolength               200 without Content-Length (to HEAD and GET; GET
                           gets a short body ended by closing the connection)
   /length0                200 with Content-Length: 0
@@ -51,6 +58,8 @@ class FaultServer(http.server.ThreadingHTTPServer):
         self.log_file = open(log_path, "a", encoding="utf-8", buffering=1)
         self.endless_limit = endless_limit
         self.last_request = time.monotonic()
+        # Requests seen per /flaky/ URI.
+        self.flaky_counts = {}
 
 
 class FaultHandler(http.server.BaseHTTPRequestHandler):
@@ -91,6 +100,7 @@ class FaultHandler(http.server.BaseHTTPRequestHandler):
             ("/short/", self.send_short),
             ("/drop/", self.send_dropped),
             ("/range206/", self.send_range206),
+            ("/flaky/", self.send_flaky),
         )
         for prefix, handler in routes:
             if path.startswith(prefix):
@@ -133,11 +143,13 @@ class FaultHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.flush()
         return len(data)
 
-    def cut_length(self, data, query):
+    def cut_length(self, data, query, default=None):
+        if default is None:
+            default = len(data) // 2
         try:
-            cut = int(query.get("bytes", [len(data) // 2])[0])
+            cut = int(query.get("bytes", [default])[0])
         except ValueError:
-            cut = len(data) // 2
+            cut = default
         return max(0, min(cut, len(data)))
 
     def send_short(self, data, query):
@@ -182,6 +194,49 @@ class FaultHandler(http.server.BaseHTTPRequestHandler):
                          ("Content-Type", "application/octet-stream")])
         sent = self.write_body(data)
         self.log_request_line(206, sent)
+
+    def range_start(self, size):
+        """The K of "Range: bytes=K-", 0 without a Range; None when the
+        header is there but not of that form."""
+        header = self.headers.get("Range")
+        if header is None:
+            return 0
+        if not header.startswith("bytes=") or not header.endswith("-"):
+            return None
+        try:
+            start = int(header[len("bytes="):-1])
+        except ValueError:
+            return None
+        return start if 0 <= start < size else None
+
+    def send_flaky(self, data, query):
+        with self.server.log_lock:
+            seen = self.server.flaky_counts.get(self.path, 0)
+            self.server.flaky_counts[self.path] = seen + 1
+        try:
+            drops = int(query.get("drops", ["1"])[0])
+        except ValueError:
+            drops = 1
+        start = self.range_start(len(data))
+        if start is None:
+            return self.send_status(416)
+        status = 206 if self.headers.get("Range") else 200
+        headers = [("Content-Length", str(len(data) - start)),
+                   ("Content-Type", "application/octet-stream")]
+        if status == 206:
+            headers.append(("Content-Range", "bytes {}-{}/{}".format(
+                start, len(data) - 1, len(data))))
+        self.start(status, headers)
+        rest = data[start:]
+        if seen >= drops:
+            sent = self.write_body(rest)
+            self.log_request_line(status, sent)
+            return
+        sent = self.write_body(rest[:self.cut_length(data, query, len(data) // 3)])
+        self.log_request_line(status, sent)
+        self.wait_until_taken()
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                   struct.pack("ii", 1, 0))
 
     def send_without_length(self):
         self.start(200, [("Content-Type", "application/octet-stream")])
