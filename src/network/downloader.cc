@@ -308,7 +308,13 @@ Attempt fetch_and_save(const DownloadContext& context, const std::string& source
     return attempt_failed(AttemptEnd::kTooLong, discard_oversized(item, context.partial_path, file,
                                                                   digest, *received->oversized));
   }
-  RETURN_IF_ERROR(verify_side_file(item, file, digest));
+  Attempt verified = verify_side_file(item, file, digest);
+  if (!verified) {
+    // A short body after a side file was there is a drop, even when the
+    // server restarted the file and sent nothing.
+    verified.error().had_bytes |= resume_offset > 0;
+    return verified;
+  }
   return as_attempt(replace_held_file(file, context.partial_path, context.final_path),
                     AttemptEnd::kLocal);
 }

@@ -753,6 +753,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {2}}),
     [](const testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
 
+// The attempt was not a fresh one: a side file was there when it began.
+TEST_F(DownloaderTest, EmptyRestartOverASideFileIsResumed) {
+  write(partial_path(), content_.substr(0, 400));
+  http_.answer({.status = 200, .body = ""});
+  serve_content({.chunk = 500});
+  auto result = download();
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(read(final_path()), content_);
+  ASSERT_EQ(http_.requests().size(), 2u);
+  EXPECT_EQ(http_.requests()[0].range_offset, 400u);
+  EXPECT_FALSE(http_.requests()[1].range_offset.has_value());
+  EXPECT_EQ(pauses_.size(), 1u);
+}
+
 TEST_F(DownloaderSourcesTest, PausesVaryBetweenDownloads) {
   // The jitter spreads clients out; twenty downloads that all paused for
   // exactly the same time would mean there is none.
