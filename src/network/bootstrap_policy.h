@@ -34,8 +34,9 @@ inline constexpr std::chrono::milliseconds kPolicyRetryPause{2000};
 // the answer rule by rule and returns what survives.
 Result<VerifiedRelease> fetch_bootstrap_policy();
 
-// The same for launch mode, which waits only a few seconds for the answer: the second request goes at once, so trying again can only bring
-// an answer sooner and never keeps the launch waiting.
+// The same for launch mode, which waits only a few seconds for the answer:
+// the second request goes at once, so trying again can only bring an
+// answer sooner and never keeps the launch waiting.
 Result<VerifiedRelease> fetch_bootstrap_policy_for_launch();
 
 // The same against another origin (scheme://host[:port], no path); the fixed
