@@ -415,8 +415,11 @@ struct PolicyCase {
 
 // The installer's address on `host`, as the policy names it.
 std::string installer_url_on(std::string_view host) {
-  return "https://" + std::string(host) + std::string(kInstallerPathPrefix) +
-         installer_file_name(kVersion);
+  std::string url = "https://";
+  url += host;
+  url += kInstallerPathPrefix;
+  url += installer_file_name(kVersion);
+  return url;
 }
 
 class PolicyOutputTest : public PolicyTest, public testing::WithParamInterface<PolicyCase> {};

@@ -68,7 +68,9 @@ BootstrapPolicy sample_policy_with_mirrors(std::vector<std::string> mirrors) {
 std::vector<std::string> numbered_mirrors(size_t count) {
   std::vector<std::string> mirrors;
   for (size_t i = 0; i < count; ++i) {
-    mirrors.push_back("m" + std::to_string(i));
+    std::string name = "m";
+    name += std::to_string(i);
+    mirrors.push_back(std::move(name));
   }
   return mirrors;
 }
@@ -83,6 +85,13 @@ std::string mirrors_json(const std::vector<std::string>& mirrors) {
     text += "\"" + mirror + "\"";
   }
   return text + "]";
+}
+
+// The member "mirrors" holding `mirrors`.
+std::string mirrors_member(const std::vector<std::string>& mirrors) {
+  std::string member = "\"mirrors\":";
+  member += mirrors_json(mirrors);
+  return member;
 }
 
 // The sample object with `key` set to the JSON text `value`, or without
@@ -100,7 +109,12 @@ std::string sample_object_with(std::string_view key, std::optional<std::string_v
     if (body.size() > 1) {
       body += ",";
     }
-    body += "\"" + std::string(member.key) + "\":" + std::string(text);
+    // Appended piece by piece: mingw-w64 GCC 12 at -O3 reports a false
+    // -Wrestrict on "literal" + temporary string in these helpers.
+    body += "\"";
+    body += member.key;
+    body += "\":";
+    body += text;
   }
   return body + "}";
 }
@@ -238,8 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                   sample_policy()},
         ParseCase{"FirstKey", R"({"mirrors":["m"],)" + kSampleObject.substr(1),
                   sample_policy_with_mirrors({"m"})},
-        ParseCase{"AtTheLimit",
-                  sample_object_plus("\"mirrors\":" + mirrors_json(numbered_mirrors(8))),
+        ParseCase{"AtTheLimit", sample_object_plus(mirrors_member(numbered_mirrors(8))),
                   sample_policy_with_mirrors(numbered_mirrors(8))},
         // The reader does not judge the addresses; validation does.
         ParseCase{"RepeatedEntriesKept", sample_object_plus(R"("mirrors":["m","m",""])"),
@@ -359,11 +372,10 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"NestedArray", sample_object_plus(R"("mirrors":[["m"]])")},
         RejectCase{"NestedEmptyArray", sample_object_plus(R"("mirrors":["m",[]])")},
         RejectCase{"ObjectEntry", sample_object_plus(R"("mirrors":[{"url":"m"}])")},
-        RejectCase{"DeepEntry", sample_object_plus("\"mirrors\":" + nested_arrays(100000))},
-        RejectCase{"OneTooMany",
-                   sample_object_plus("\"mirrors\":" + mirrors_json(numbered_mirrors(9)))},
-        RejectCase{"Thousands",
-                   sample_object_plus("\"mirrors\":" + mirrors_json(numbered_mirrors(5000)))},
+        RejectCase{"DeepEntry",
+                   sample_object_plus(std::string("\"mirrors\":") + nested_arrays(100000))},
+        RejectCase{"OneTooMany", sample_object_plus(mirrors_member(numbered_mirrors(9)))},
+        RejectCase{"Thousands", sample_object_plus(mirrors_member(numbered_mirrors(5000)))},
         RejectCase{"Twice", sample_object_plus(R"("mirrors":[],"mirrors":[])")},
         RejectCase{"Unclosed",
                    kSampleObject.substr(0, kSampleObject.size() - 1) + R"(,"mirrors":["m"})"}),
@@ -449,16 +461,22 @@ constexpr char kUrl[] =
 
 // The installer of `version` on `host`.
 std::string installer_url_on(std::string_view host, std::string_view version = "1.2.3") {
-  return "https://" + std::string(host) +
-         "/v1/downloads/VelmoQen%E5%B7%A5%E4%BD%9C%E5%8F%B0-Setup-v" + std::string(version) +
-         ".exe";
+  std::string url = "https://";
+  url += host;
+  url += "/v1/downloads/VelmoQen%E5%B7%A5%E4%BD%9C%E5%8F%B0-Setup-v";
+  url += version;
+  url += ".exe";
+  return url;
 }
 
 // `count` valid mirrors on hosts m0.example.net, m1.example.net, ...
 std::vector<std::string> valid_mirrors(size_t count) {
   std::vector<std::string> mirrors;
   for (size_t i = 0; i < count; ++i) {
-    mirrors.push_back(installer_url_on("m" + std::to_string(i) + ".example.net"));
+    std::string host = "m";
+    host += std::to_string(i);
+    host += ".example.net";
+    mirrors.push_back(installer_url_on(host));
   }
   return mirrors;
 }
