@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "network/download_url.h"
+#include "network/installer_mirrors.h"
 #include "network/sha256_file.h"
 #include "network/version.h"
 #include "platform/ascii.h"
@@ -36,7 +37,8 @@ constexpr uint64_t kMaxInstallerBytes = 4294967295u;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// The fields in document order; the array form lists them in this order too.
+// The fields in document order; the array form lists the first eight in this
+// order too.
 enum class Field {
   kCurrentVersion,
   kMinSupportedVersion,
@@ -46,14 +48,20 @@ enum class Field {
   kInstallerBytes,
   kTarget,
   kArch,
+  kMirrors,
   kUnknown,
 };
 
-constexpr size_t kFieldCount = 8;
+constexpr size_t kFieldCount = 9;
+
+// The array form predates the mirrors and keeps its eight values: a ninth
+// element is refused there as before.
+constexpr size_t kArrayFieldCount = 8;
 
 constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
     "currentVersion", "minSupportedVersion", "latestVersion", "downloadUrl",
     "updateSha256",   "installerBytes",      "target",        "arch",
+    "mirrors",
 };
 
 Field field_by_name(std::string_view name) {
@@ -77,10 +85,12 @@ struct Value {
 // SAX reader for the policy. nlohmann's SAX parser keeps its nesting on the
 // heap, and this reader keeps only a depth counter while it skips unknown
 // values, so deeply nested input cannot exhaust the stack, and nothing but
-// the eight fields and the top-level key names is stored.
+// the fields (at most kMaxInstallerMirrors mirrors) and the top-level key
+// names is stored.
 //
 // Depth 0 is outside the document, 1 inside the top-level object or array,
-// 2 and more inside a skipped value. Returning false stops the parse.
+// 2 and more inside a skipped value or, at 2, inside the mirrors. Returning
+// false stops the parse.
 class PolicyReader {
  public:
   bool null() { return on_value({ValueKind::kNull}); }
@@ -137,7 +147,7 @@ class PolicyReader {
     if (layout_ == Layout::kObject) {
       return pending_;
     }
-    if (array_index_ >= kFieldCount) {
+    if (array_index_ >= kArrayFieldCount) {
       return std::nullopt;
     }
     return static_cast<Field>(array_index_++);
@@ -150,19 +160,35 @@ class PolicyReader {
       return true;
     }
     if (depth_ == 1) {
-      // A container is never a valid field value; only unknown keys may
-      // hold one, and then it is skipped.
       const std::optional<Field> field = next_field();
+      if (field == Field::kMirrors && layout == Layout::kArray) {
+        return open_mirrors();
+      }
+      // A container is never a valid value of the other fields; only
+      // unknown keys may hold one, and then it is skipped.
       if (field != Field::kUnknown) {
         return false;
       }
+    } else if (in_mirrors_) {
+      // The mirrors hold addresses only.
+      return false;
     }
+    ++depth_;
+    return true;
+  }
+
+  bool open_mirrors() {
+    in_mirrors_ = true;
+    present_.set(static_cast<size_t>(Field::kMirrors));
     ++depth_;
     return true;
   }
 
   bool close() {
     --depth_;
+    if (depth_ == 1) {
+      in_mirrors_ = false;
+    }
     if (depth_ > 0) {
       return true;
     }
@@ -173,6 +199,7 @@ class PolicyReader {
   bool has_required_fields() const {
     std::bitset<kFieldCount> required = present_;
     required.set(static_cast<size_t>(Field::kInstallerBytes));
+    required.set(static_cast<size_t>(Field::kMirrors));
     return required.all();
   }
 
@@ -180,6 +207,9 @@ class PolicyReader {
     if (depth_ == 0) {
       // A bare scalar is not a policy.
       return false;
+    }
+    if (in_mirrors_) {
+      return add_mirror(value);
     }
     if (depth_ > 1) {
       return true;
@@ -207,6 +237,16 @@ class PolicyReader {
       return false;
     }
     *target = std::move(*value.text);
+    return true;
+  }
+
+  // The count is bounded here, while reading, so a hostile list is never
+  // held in memory.
+  bool add_mirror(const Value& value) {
+    if (value.kind != ValueKind::kString || policy_.mirrors.size() >= kMaxInstallerMirrors) {
+      return false;
+    }
+    policy_.mirrors.push_back(std::move(*value.text));
     return true;
   }
 
@@ -240,6 +280,7 @@ class PolicyReader {
       case Field::kArch:
         return &policy_.arch;
       case Field::kInstallerBytes:
+      case Field::kMirrors:
       case Field::kUnknown:
         break;
     }
@@ -252,6 +293,7 @@ class PolicyReader {
   Field pending_ = Field::kUnknown;
   std::set<std::string, std::less<>> seen_keys_;
   std::bitset<kFieldCount> present_;
+  bool in_mirrors_ = false;
   bool complete_ = false;
   BootstrapPolicy policy_;
 };
@@ -344,11 +386,14 @@ Result<VerifiedRelease> validate_bootstrap_policy(const BootstrapPolicy& policy,
     return fail(kDigestMessage);
   }
   RETURN_IF_ERROR(validate_installer_url(policy.download_url, policy.latest_version));
+  RETURN_IF_ERROR(
+      validate_installer_mirrors(policy.mirrors, policy.download_url, policy.latest_version));
   ASSIGN_OR_RETURN(const uint64_t bytes, installer_size(policy, probe_installer_size));
   return VerifiedRelease{.latest_version = policy.latest_version,
                          .download_url = policy.download_url,
                          .sha256 = to_ascii_upper(policy.update_sha256),
-                         .installer_bytes = bytes};
+                         .installer_bytes = bytes,
+                         .mirrors = policy.mirrors};
 }
 
 }  // namespace velmo

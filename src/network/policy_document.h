@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "network/verified_release.h"
 #include "platform/result.h"
@@ -24,6 +25,9 @@ struct BootstrapPolicy {
   std::optional<uint64_t> installer_bytes;
   std::string target;
   std::string arch;
+  // Other download addresses of the installer, in document order; empty
+  // when the key is absent.
+  std::vector<std::string> mirrors;
 
   bool operator==(const BootstrapPolicy&) const = default;
 };
@@ -31,18 +35,20 @@ struct BootstrapPolicy {
 // Reads the policy body: one JSON object with the keys currentVersion,
 // minSupportedVersion, latestVersion, downloadUrl, updateSha256,
 // installerBytes (optional, non-negative integer or null), target and arch
-// (the others are strings), or a JSON array of exactly these eight values in
-// this order. Other keys are skipped whatever they hold. A key repeated at
-// the top level, a byte order mark, invalid UTF-8 and anything but JSON
-// whitespace after the document are refused. Every failure gives
-// "正式更新策略格式无效，已停止当前操作。".
+// (the others are strings), and the optional mirrors (an array of at most
+// kMaxInstallerMirrors strings), or a JSON array of exactly the first eight
+// values in this order (that older form has no mirrors). Other keys are
+// skipped whatever they hold. A key repeated at the top level, a byte order
+// mark, invalid UTF-8 and anything but JSON whitespace after the document
+// are refused. Every failure gives "正式更新策略格式无效，已停止当前操作。".
 Result<BootstrapPolicy> parse_bootstrap_policy(std::string_view body);
 
 // Asks the download service for the installer's size (HEAD request).
 using InstallerSizeProbe = std::function<Result<uint64_t>(const std::string& url)>;
 
 // Checks the policy rule by rule and returns the release it offers, with the
-// digest in upper case. The first broken rule ends the check with its own
+// digest in upper case. The mirrors are checked right after downloadUrl, by
+// validate_installer_mirrors. The first broken rule ends the check with its own
 // message. `probe_installer_size` is called only when every other rule held
 // and the policy carries no size.
 Result<VerifiedRelease> validate_bootstrap_policy(const BootstrapPolicy& policy,

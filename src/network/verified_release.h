@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velmo {
 
@@ -14,6 +15,9 @@ struct VerifiedRelease {
   std::string download_url;
   std::string sha256;
   uint64_t installer_bytes = 0;
+  // Other hosts serving the same installer, in the policy's order; empty
+  // when the policy names none.
+  std::vector<std::string> mirrors;
 
   bool operator==(const VerifiedRelease&) const = default;
 };

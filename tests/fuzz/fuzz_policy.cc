@@ -14,6 +14,7 @@
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "network/download_url.h"
+#include "network/installer_mirrors.h"
 #include "network/policy_document.h"
 #include "network/version.h"
 #include "platform/utf.h"
@@ -28,8 +29,9 @@ constexpr uint64_t kLargestInstallerBytes = 4294967295u;
 // --- Parsing ---------------------------------------------------------------
 
 // The policy written back in object form, members in document order. An
-// absent size is left out, which must read the same as null.
-std::string object_form(const BootstrapPolicy& policy) {
+// absent size is left out, which must read the same as null; so are no
+// mirrors, which must read the same as an empty list.
+nlohmann::ordered_json object_json(const BootstrapPolicy& policy) {
   nlohmann::ordered_json object = {
       {"currentVersion", policy.current_version},
       {"minSupportedVersion", policy.min_supported_version},
@@ -42,7 +44,28 @@ std::string object_form(const BootstrapPolicy& policy) {
   }
   object["target"] = policy.target;
   object["arch"] = policy.arch;
+  if (!policy.mirrors.empty()) {
+    object["mirrors"] = policy.mirrors;
+  }
+  return object;
+}
+
+std::string object_form(const BootstrapPolicy& policy) {
+  return object_json(policy).dump();
+}
+
+// The object form whose mirrors end in a number.
+std::string with_number_mirror(const BootstrapPolicy& policy) {
+  nlohmann::ordered_json object = object_json(policy);
+  object["mirrors"] = policy.mirrors;
+  object["mirrors"].push_back(1);
   return object.dump();
+}
+
+// The policy the array form can carry: it has no mirrors.
+BootstrapPolicy without_mirrors(BootstrapPolicy policy) {
+  policy.mirrors.clear();
+  return policy;
 }
 
 // The policy written back in array form; an absent size is null.
@@ -61,6 +84,11 @@ std::string array_form(const BootstrapPolicy& policy) {
 }
 
 bool strings_are_utf8(const BootstrapPolicy& p) {
+  for (const std::string& mirror : p.mirrors) {
+    if (!is_valid_utf8(mirror)) {
+      return false;
+    }
+  }
   return is_valid_utf8(p.current_version) && is_valid_utf8(p.min_supported_version) &&
          is_valid_utf8(p.latest_version) && is_valid_utf8(p.download_url) &&
          is_valid_utf8(p.update_sha256) && is_valid_utf8(p.target) && is_valid_utf8(p.arch);
@@ -91,8 +119,10 @@ void check_rewritten_forms(std::string_view body, const BootstrapPolicy& policy)
           "an unknown key is skipped whatever it holds, even a whole policy");
   require(is_refused(with_entry(object, "\"arch\":" + nlohmann::json(policy.arch).dump())),
           "a repeated top-level key is refused");
+  require(is_refused(with_number_mirror(policy)), "a mirror that is not a string is refused");
   const std::string array = array_form(policy);
-  require(reads_as(array, policy), "the array form reads back the same");
+  require(reads_as(array, without_mirrors(policy)),
+          "the array form reads back the same, without mirrors");
   require(is_refused(with_entry(array, "null")), "a ninth array element is refused");
 }
 
@@ -155,7 +185,9 @@ bool every_other_rule_holds(const BootstrapPolicy& policy) {
   return policy.current_version == "0.0.0" && policy.target == "windows" &&
          policy.arch == "x86_64" && order.has_value() && *order <= 0 &&
          is_upper_hex_digest(upper_case_ascii(policy.update_sha256)) &&
-         validate_installer_url(policy.download_url, policy.latest_version).has_value();
+         validate_installer_url(policy.download_url, policy.latest_version).has_value() &&
+         validate_installer_mirrors(policy.mirrors, policy.download_url, policy.latest_version)
+             .has_value();
 }
 
 // The probe is the network: asked at most once, only for a policy without
@@ -180,6 +212,7 @@ void check_release(const BootstrapPolicy& policy,
   require(every_other_rule_holds(policy), "an accepted policy keeps every rule");
   require(release.latest_version == policy.latest_version, "the release has the latest version");
   require(release.download_url == policy.download_url, "the release has the policy's address");
+  require(release.mirrors == policy.mirrors, "the release has the policy's mirrors, in order");
   require(release.sha256 == upper_case_ascii(policy.update_sha256),
           "the release has the policy's digest in upper case");
   require(policy.installer_bytes.has_value() || probe.calls == 1,
@@ -219,6 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   require(strings_are_utf8(*policy), "every accepted field is valid UTF-8");
+  require(policy->mirrors.size() <= velmo::kMaxInstallerMirrors,
+          "the reader never holds more mirrors than the limit");
   check_rewritten_forms(body, *policy);
   check_surroundings(body, *policy);
   check_validation(*policy, size);

@@ -33,24 +33,37 @@ installer_url() {
   echo "https://localhost/v1/downloads/$encoded_name$1.exe"
 }
 
-# policy_json VERSION INSTALLER_BYTES_MEMBER: a policy as the vendor's service
-# sends it; the second argument is the whole "installerBytes" member (with its
-# comma) or empty to leave it out.
+# The installer of VERSION on mirror HOST; no request goes there.
+mirror_url() {
+  echo "https://$2/v1/downloads/$encoded_name$1.exe"
+}
+
+# policy_json VERSION INSTALLER_BYTES_MEMBER [MIRROR_URL]: a policy as the
+# vendor's service sends it; the second argument is the whole
+# "installerBytes" member (with its comma) or empty to leave it out.
 policy_json() {
-  local version=$1 bytes_member=$2
+  local version=$1 bytes_member=$2 mirror=${3:-}
   printf '{"currentVersion":"0.0.0","minSupportedVersion":"1.0.0","latestVersion":"%s",' "$version"
   printf '"downloadUrl":"%s","updateSha256":"%s",%s' "$(installer_url "$version")" \
     "$installer_sha_lower" "$bytes_member"
+  if [ -n "$mirror" ]; then
+    printf '"mirrors":["%s"],' "$mirror"
+  fi
   printf '"target":"windows","arch":"x86_64"}'
 }
 
-# What velmo-diag prints for a valid policy, as canonical JSON.
+# What velmo-diag prints for a valid policy, as canonical JSON; MIRROR_HOST
+# names the one mirror, none when empty.
 expected_release() {
-  local version=$1 bytes=$2
+  local version=$1 bytes=$2 mirror_host=${3:-} mirror=''
+  if [ -n "$mirror_host" ]; then
+    mirror=$(mirror_url "$version" "$mirror_host")
+  fi
   python3 -c 'import json, sys
 print(json.dumps({"latestVersion": sys.argv[1], "downloadUrl": sys.argv[2],
-                  "sha256": sys.argv[3], "installerBytes": int(sys.argv[4])}, sort_keys=True))' \
-    "$version" "$(installer_url "$version")" "$installer_sha" "$bytes"
+                  "sha256": sys.argv[3], "installerBytes": int(sys.argv[4]),
+                  "mirrors": [sys.argv[5]] if sys.argv[5] else []}, sort_keys=True))' \
+    "$version" "$(installer_url "$version")" "$installer_sha" "$bytes" "$mirror"
 }
 
 # One line of JSON, keys sorted; "not one JSON line" otherwise.
@@ -87,6 +100,11 @@ set_policy() {
     missing-installer) policy_json 1.4.9 '"installerBytes":null,' >"$VELMO_NET_WWW/policy.json" ;;
     limit) padded_policy 262144 >"$VELMO_NET_WWW/policy.json" ;;
     over-limit) padded_policy 262145 >"$VELMO_NET_WWW/policy.json" ;;
+    mirror) policy_json "$installer_version" "\"installerBytes\":$installer_size," \
+      "$(mirror_url "$installer_version" mirror.example.net)" >"$VELMO_NET_WWW/policy.json" ;;
+    http-mirror) policy_json "$installer_version" "\"installerBytes\":$installer_size," \
+      "http://mirror.example.net/v1/downloads/${encoded_name}$installer_version.exe" \
+      >"$VELMO_NET_WWW/policy.json" ;;
     not-json) printf '{"latestVersion":"1.4.0",' >"$VELMO_NET_WWW/policy.json" ;;
     *)
       echo "unknown policy setup $1" >&2
@@ -101,7 +119,7 @@ probe_line() {
   echo "443 HEAD /v1/downloads/$encoded_name$1.exe $2"
 }
 
-# name | origin | policy setup | expected result: "ok:VERSION:BYTES" or the
+# name | origin | policy setup | expected result: "ok:VERSION:BYTES[:MIRROR_HOST]" or the
 # message on stderr | expected requests (";"-separated, as probe_line prints)
 cases=(
   "installerBytes given|https|bytes|ok:$installer_version:$installer_size|443 $request_line 200"
@@ -115,6 +133,8 @@ cases=(
   "empty body|https|empty|${transport}更新策略服务器返回了空响应。|443 $request_line 200"
   "body of exactly 262144 bytes|https|limit|ok:$installer_version:$installer_size|443 $request_line 200"
   "body of 262145 bytes|https|over-limit|${transport}更新策略响应过大。|443 $request_line 200"
+  "one mirror|https|mirror|ok:$installer_version:$installer_size:mirror.example.net|443 $request_line 200"
+  "mirror over plain HTTP|https|http-mirror|正式安装包地址必须是有效的 HTTPS 下载地址。|443 $request_line 200"
   "format error|https|not-json|正式更新策略格式无效，已停止当前操作。|443 $request_line 200"
   "validation error: size 0|https|zero|正式安装包大小无效。|443 $request_line 200"
   "probe without Content-Length|https|no-length|读取正式安装包大小失败：安装包服务器没有返回有效文件大小。|443 $request_line 200;$(probe_line 9.0.1 200)"
@@ -131,9 +151,10 @@ requests_since() {
 check_result() {
   local name=$1 want=$2
   if [[ $want == ok:* ]]; then
-    IFS=: read -r _ version bytes <<<"$want"
+    IFS=: read -r _ version bytes mirror_host <<<"$want"
     expect "$name: exit code" 0 "$code"
-    expect "$name: the release" "$(expected_release "$version" "$bytes")" "$(canonical_json <<<"$out")"
+    expect "$name: the release" "$(expected_release "$version" "$bytes" "$mirror_host")" \
+      "$(canonical_json <<<"$out")"
     expect "$name: nothing on stderr" "" "$err"
   else
     expect "$name: exit code" 1 "$code"

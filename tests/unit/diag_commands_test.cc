@@ -13,6 +13,7 @@
 #include "../unit/test_env.h"
 #include "environment/install_location.h"
 #include "product_files/install_manifest.h"
+#include "velmo-diag/diag_release.h"
 
 namespace velmo::diag {
 namespace {
@@ -209,6 +210,43 @@ TEST(DiagTest, HttpsEndpointIsAskedUnderEitherRule) {
     EXPECT_TRUE(r.err.starts_with("连接正式更新服务失败：")) << r.err;
   }
 }
+
+// What the policy command prints for an accepted release: the keys in a
+// fixed order, the mirrors last and always there.
+struct ReleaseJsonCase {
+  const char* name;
+  std::vector<std::string> mirrors;
+  std::string expected;
+};
+
+class ReleaseJsonTest : public testing::TestWithParam<ReleaseJsonCase> {};
+
+TEST_P(ReleaseJsonTest, PrintsEveryFieldInOrder) {
+  const VerifiedRelease release{.latest_version = "1.2.3",
+                                .download_url = "https://dl.example.com/v1/downloads/a.exe",
+                                .sha256 = std::string(64, 'C'),
+                                .installer_bytes = 4096,
+                                .mirrors = GetParam().mirrors};
+  EXPECT_EQ(release_json(release).dump(),
+            R"({"latestVersion":"1.2.3","downloadUrl":"https://dl.example.com/v1/downloads/a.exe",)"
+            R"("sha256":")" +
+                std::string(64, 'C') + R"(","installerBytes":4096,"mirrors":)" +
+                GetParam().expected + "}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    ReleaseJsonTest,
+    testing::Values(ReleaseJsonCase{"NoMirrors", {}, "[]"},
+                    ReleaseJsonCase{"OneMirror",
+                                    {"https://m.example.net/v1/downloads/a.exe"},
+                                    R"(["https://m.example.net/v1/downloads/a.exe"])"},
+                    ReleaseJsonCase{"MirrorsInPolicyOrder",
+                                    {"https://b.example.net/v1/downloads/a.exe",
+                                     "https://a.example.net/v1/downloads/a.exe"},
+                                    R"(["https://b.example.net/v1/downloads/a.exe",)"
+                                    R"("https://a.example.net/v1/downloads/a.exe"])"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
   const char* name;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -409,7 +410,17 @@ struct PolicyCase {
   std::string min_supported;
   bool has_size;
   bool lower_case;
+  std::vector<std::string> mirror_hosts = {};  // expected in "mirrors", in order
 };
+
+// The installer's address on `host`, as the policy names it.
+std::string installer_url_on(std::string_view host) {
+  std::string url = "https://";
+  url += host;
+  url += kInstallerPathPrefix;
+  url += installer_file_name(kVersion);
+  return url;
+}
 
 class PolicyOutputTest : public PolicyTest, public testing::WithParamInterface<PolicyCase> {};
 
@@ -438,6 +449,16 @@ TEST_P(PolicyOutputTest, IsAcceptedByTheAssistantsPolicyReader) {
             c.has_size ? std::optional<uint64_t>(served_.size()) : std::nullopt);
   EXPECT_EQ(policy->target, "windows");
   EXPECT_EQ(policy->arch, "x86_64");
+  std::vector<std::string> mirrors;
+  for (const std::string& host : c.mirror_hosts) {
+    mirrors.push_back(installer_url_on(host));
+  }
+  EXPECT_EQ(policy->mirrors, mirrors);
+  // Without mirrors the key is left out, so the document is the one written
+  // before mirrors existed; with them it comes last.
+  const nlohmann::ordered_json document = nlohmann::ordered_json::parse(r.out);
+  EXPECT_EQ(document.contains("mirrors"), !mirrors.empty()) << r.out;
+  EXPECT_EQ(std::prev(document.end()).key(), mirrors.empty() ? "arch" : "mirrors") << r.out;
 
   std::vector<std::string> probed;
   const InstallerSizeProbe probe = [&](const std::string& url) -> Result<uint64_t> {
@@ -448,6 +469,7 @@ TEST_P(PolicyOutputTest, IsAcceptedByTheAssistantsPolicyReader) {
   ASSERT_TRUE(release) << release.error();
   EXPECT_EQ(release->sha256, digest);
   EXPECT_EQ(release->installer_bytes, served_.size());
+  EXPECT_EQ(release->mirrors, mirrors);
   EXPECT_EQ(probed, c.has_size ? std::vector<std::string>{}
                                : std::vector<std::string>{policy->download_url});
 }
@@ -471,7 +493,33 @@ INSTANTIATE_TEST_SUITE_P(
                    kBaseUrl,
                    "0.9.0",
                    false,
-                   true}),
+                   true},
+        PolicyCase{"OneMirror",
+                   {"--mirror", "https://eu.example.net"},
+                   kBaseUrl,
+                   kVersion,
+                   true,
+                   false,
+                   {"eu.example.net"}},
+        PolicyCase{"MirrorsInTheOrderGiven",
+                   {"--mirror", "https://b.example.net/", "--omit-size", "--mirror",
+                    "https://a.example.net:443"},
+                   kBaseUrl,
+                   kVersion,
+                   false,
+                   false,
+                   {"b.example.net", "a.example.net:443"}},
+        PolicyCase{"EightMirrors",
+                   {"--mirror", "https://m1.example.net", "--mirror", "https://m2.example.net",
+                    "--mirror", "https://m3.example.net", "--mirror", "https://m4.example.net",
+                    "--mirror", "https://m5.example.net", "--mirror", "https://m6.example.net",
+                    "--mirror", "https://m7.example.net", "--mirror", "https://m8.example.net"},
+                   kBaseUrl,
+                   kVersion,
+                   true,
+                   false,
+                   {"m1.example.net", "m2.example.net", "m3.example.net", "m4.example.net",
+                    "m5.example.net", "m6.example.net", "m7.example.net", "m8.example.net"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PolicyTest, OffersASignedInstallerAsServed) {
@@ -536,8 +584,23 @@ std::string refused_url(const std::string& base) {
          "': " + validate_installer_url(url, kVersion).error();
 }
 
-std::string bad_base(const std::string& base) {
-  return "--base-url must be https://HOST without a path, got '" + base + "'";
+std::string bad_base(const std::string& base, const std::string& option = "--base-url") {
+  return option + " must be https://HOST without a path, got '" + base + "'";
+}
+
+std::string repeated_host(const std::string& mirror) {
+  return "--mirror '" + mirror +
+         "' names a host the policy already has; the assistant would refuse the policy: "
+         "正式更新策略格式无效，已停止当前操作。";
+}
+
+// --version and --base-url as usual, then --mirror for each of `mirrors`.
+std::vector<std::string> with_mirrors(const std::vector<std::string>& mirrors) {
+  std::vector<std::string> options = {"--version", kVersion, "--base-url", kBaseUrl};
+  for (const std::string& mirror : mirrors) {
+    options.insert(options.end(), {"--mirror", mirror});
+  }
+  return options;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -603,7 +666,48 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyRefusalCase{"InvalidVersion",
                           {"--version", "v1.2.3", "--base-url", kBaseUrl},
                           "",
-                          [](const std::string&, const Bytes&) { return bad_version("v1.2.3"); }}),
+                          [](const std::string&, const Bytes&) { return bad_version("v1.2.3"); }},
+        PolicyRefusalCase{"MirrorOverHttp", with_mirrors({"http://m.example.net"}), "",
+                          [](const std::string&, const Bytes&) {
+                            return bad_base("http://m.example.net", "--mirror");
+                          }},
+        PolicyRefusalCase{"MirrorWithPath", with_mirrors({"https://m.example.net/v1/downloads"}),
+                          "",
+                          [](const std::string&, const Bytes&) {
+                            return bad_base("https://m.example.net/v1/downloads", "--mirror");
+                          }},
+        PolicyRefusalCase{"MirrorOnOtherPort",
+                          with_mirrors({"https://m.example.net", "https://n.example.net:8443"}), "",
+                          [](const std::string&, const Bytes&) {
+                            return refused_url("https://n.example.net:8443");
+                          }},
+        PolicyRefusalCase{"MirrorWithUser", with_mirrors({"https://u@m.example.net"}), "",
+                          [](const std::string&, const Bytes&) {
+                            return refused_url("https://u@m.example.net");
+                          }},
+        PolicyRefusalCase{"MirrorIsTheBase", with_mirrors({"https://DOWNLOADS.example.com"}), "",
+                          [](const std::string&, const Bytes&) {
+                            return repeated_host("https://DOWNLOADS.example.com");
+                          }},
+        PolicyRefusalCase{"MirrorTwice",
+                          with_mirrors({"https://m.example.net", "https://n.example.net",
+                                        "https://m.example.net/"}),
+                          "",
+                          [](const std::string&, const Bytes&) {
+                            return repeated_host("https://m.example.net/");
+                          }},
+        PolicyRefusalCase{"NineMirrors",
+                          with_mirrors({"https://m1.example.net", "https://m2.example.net",
+                                        "https://m3.example.net", "https://m4.example.net",
+                                        "https://m5.example.net", "https://m6.example.net",
+                                        "https://m7.example.net", "https://m8.example.net",
+                                        "https://m9.example.net"}),
+                          "",
+                          [](const std::string&, const Bytes&) {
+                            return std::string(
+                                "at most 8 --mirror options; the assistant refuses a policy with "
+                                "more");
+                          }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Layouts made by the test's own builder, so inspect is checked against
@@ -802,6 +906,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "--startup-helper", "c", "-o", "d", "--version"}},
                     UsageCase{"PolicyWithoutBaseUrl",
                               {"policy", "--installer", "a", "--version", "1.0.0"}},
+                    UsageCase{"PolicyMirrorWithoutValue",
+                              {"policy", "--installer", "a", "--version", "1.0.0", "--base-url",
+                               "https://x", "--mirror"}},
                     UsageCase{"PolicyForceWithoutOutput",
                               {"policy", "--installer", "a", "--version", "1.0.0", "--base-url",
                                "https://x", "--force"}},

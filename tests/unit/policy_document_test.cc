@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace velmo {
@@ -15,7 +16,11 @@ void PrintTo(const BootstrapPolicy& p, std::ostream* os) {
   *os << "{" << p.current_version << ", " << p.min_supported_version << ", " << p.latest_version
       << ", " << p.download_url << ", " << p.update_sha256 << ", "
       << (p.installer_bytes ? std::to_string(*p.installer_bytes) : "null") << ", " << p.target
-      << ", " << p.arch << "}";
+      << ", " << p.arch << ", [";
+  for (const std::string& mirror : p.mirrors) {
+    *os << mirror << ";";
+  }
+  *os << "]}";
 }
 
 namespace {
@@ -30,6 +35,8 @@ constexpr char kHttpsMessage[] = "正式安装包地址必须是有效的 HTTPS 
 constexpr char kMismatchMessage[] = "正式安装包地址与最新版本号不匹配。";
 constexpr char kUrlFormatMessage[] = "正式安装包地址格式无效。";
 constexpr char kSchemeMessage[] = "下载地址必须是 HTTP 或 HTTPS。";
+constexpr char kPortMessage[] = "下载地址端口无效。";
+constexpr char kHostMessage[] = "下载地址缺少服务器名称。";
 
 // ---------------------------------------------------------------------------
 // Reading the document. The reader does not judge the values, so short
@@ -51,6 +58,42 @@ BootstrapPolicy sample_policy(std::optional<uint64_t> installer_bytes = 5) {
   return BootstrapPolicy{"a", "b", "c", "d", "e", installer_bytes, "f", "g"};
 }
 
+BootstrapPolicy sample_policy_with_mirrors(std::vector<std::string> mirrors) {
+  BootstrapPolicy p = sample_policy();
+  p.mirrors = std::move(mirrors);
+  return p;
+}
+
+// `count` placeholder mirrors "m0", "m1", ...
+std::vector<std::string> numbered_mirrors(size_t count) {
+  std::vector<std::string> mirrors;
+  for (size_t i = 0; i < count; ++i) {
+    std::string name = "m";
+    name += std::to_string(i);
+    mirrors.push_back(std::move(name));
+  }
+  return mirrors;
+}
+
+// The JSON array of `mirrors`.
+std::string mirrors_json(const std::vector<std::string>& mirrors) {
+  std::string text = "[";
+  for (const std::string& mirror : mirrors) {
+    if (text.size() > 1) {
+      text += ",";
+    }
+    text += "\"" + mirror + "\"";
+  }
+  return text + "]";
+}
+
+// The member "mirrors" holding `mirrors`.
+std::string mirrors_member(const std::vector<std::string>& mirrors) {
+  std::string member = "\"mirrors\":";
+  member += mirrors_json(mirrors);
+  return member;
+}
+
 // The sample object with `key` set to the JSON text `value`, or without
 // `key` when `value` is nullopt.
 std::string sample_object_with(std::string_view key, std::optional<std::string_view> value) {
@@ -66,7 +109,12 @@ std::string sample_object_with(std::string_view key, std::optional<std::string_v
     if (body.size() > 1) {
       body += ",";
     }
-    body += "\"" + std::string(member.key) + "\":" + std::string(text);
+    // Appended piece by piece: mingw-w64 GCC 12 at -O3 reports a false
+    // -Wrestrict on "literal" + temporary string in these helpers.
+    body += "\"";
+    body += member.key;
+    body += "\":";
+    body += text;
   }
   return body + "}";
 }
@@ -193,6 +241,30 @@ INSTANTIATE_TEST_SUITE_P(
                               sample_policy()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+INSTANTIATE_TEST_SUITE_P(
+    Mirrors,
+    ParsePolicyTest,
+    testing::Values(
+        ParseCase{"TwoInOrder", sample_object_plus(R"("mirrors":["m2","m1"])"),
+                  sample_policy_with_mirrors({"m2", "m1"})},
+        ParseCase{"EmptyMeansNone", sample_object_plus(R"("mirrors":[])"), sample_policy()},
+        ParseCase{"EmptyWithWhitespace", sample_object_plus("\"mirrors\" : [ \r\n ]"),
+                  sample_policy()},
+        ParseCase{"FirstKey", R"({"mirrors":["m"],)" + kSampleObject.substr(1),
+                  sample_policy_with_mirrors({"m"})},
+        ParseCase{"AtTheLimit", sample_object_plus(mirrors_member(numbered_mirrors(8))),
+                  sample_policy_with_mirrors(numbered_mirrors(8))},
+        // The reader does not judge the addresses; validation does.
+        ParseCase{"RepeatedEntriesKept", sample_object_plus(R"("mirrors":["m","m",""])"),
+                  sample_policy_with_mirrors({"m", "m", ""})},
+        ParseCase{"EscapesDecoded", sample_object_plus(R"("mirrors":["\u0041\/"])"),
+                  sample_policy_with_mirrors({"A/"})},
+        // Only the top-level key is the field.
+        ParseCase{"NameInsideUnknownValue", sample_object_plus(R"("old":{"mirrors":[1,[2]]})"),
+                  sample_policy()},
+        ParseCase{"NameInCapitals", sample_object_plus(R"("Mirrors":5)"), sample_policy()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RejectCase {
   const char* name;
   std::string body;
@@ -283,11 +355,41 @@ INSTANTIATE_TEST_SUITE_P(
                     RejectCase{"PlusSign", sample_object_with("installerBytes", "+5")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Not an array of strings, or too long: the document is malformed.
+INSTANTIATE_TEST_SUITE_P(
+    Mirrors,
+    RejectPolicyTest,
+    testing::Values(
+        RejectCase{"String", sample_object_plus(R"("mirrors":"https://m.example.com")")},
+        RejectCase{"Null", sample_object_plus(R"("mirrors":null)")},
+        RejectCase{"Number", sample_object_plus(R"("mirrors":1)")},
+        RejectCase{"False", sample_object_plus(R"("mirrors":false)")},
+        RejectCase{"Object", sample_object_plus(R"("mirrors":{"a":"m"})")},
+        RejectCase{"EmptyObject", sample_object_plus(R"("mirrors":{})")},
+        RejectCase{"NumberEntry", sample_object_plus(R"("mirrors":[1])")},
+        RejectCase{"NullEntry", sample_object_plus(R"("mirrors":[null])")},
+        RejectCase{"TrueAfterString", sample_object_plus(R"("mirrors":["m",true])")},
+        RejectCase{"NestedArray", sample_object_plus(R"("mirrors":[["m"]])")},
+        RejectCase{"NestedEmptyArray", sample_object_plus(R"("mirrors":["m",[]])")},
+        RejectCase{"ObjectEntry", sample_object_plus(R"("mirrors":[{"url":"m"}])")},
+        RejectCase{"DeepEntry",
+                   sample_object_plus(std::string("\"mirrors\":") + nested_arrays(100000))},
+        RejectCase{"OneTooMany", sample_object_plus(mirrors_member(numbered_mirrors(9)))},
+        RejectCase{"Thousands", sample_object_plus(mirrors_member(numbered_mirrors(5000)))},
+        RejectCase{"Twice", sample_object_plus(R"("mirrors":[],"mirrors":[])")},
+        RejectCase{"Unclosed",
+                   kSampleObject.substr(0, kSampleObject.size() - 1) + R"(,"mirrors":["m"})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     ArrayForm,
     RejectPolicyTest,
     testing::Values(RejectCase{"SevenValues", R"(["a","b","c","d","e",5,"f"])"},
                     RejectCase{"NineValues", R"(["a","b","c","d","e",5,"f","g","h"])"},
+                    // The older form keeps its eight values; mirrors come
+                    // only with the object form.
+                    RejectCase{"MirrorsAsNinthValue", R"(["a","b","c","d","e",5,"f","g",["m"]])"},
+                    RejectCase{"EmptyNinthArray", R"(["a","b","c","d","e",5,"f","g",[]])"},
                     RejectCase{"SizeLeftOut", R"(["a","b","c","d","e","f","g"])"},
                     RejectCase{"SizeAsString", R"(["a","b","c","d","e","5","f","g"])"},
                     RejectCase{"NegativeSize", R"(["a","b","c","d","e",-5,"f","g"])"},
@@ -356,6 +458,28 @@ constexpr char kDigest[] = "0123456789abcdefABCDEF0123456789abcdef0123456789abcd
 constexpr char kDigestUpper[] = "0123456789ABCDEFABCDEF0123456789ABCDEF0123456789ABCDEF0123456789";
 constexpr char kUrl[] =
     "https://dl.example.com/v1/downloads/VelmoQen%E5%B7%A5%E4%BD%9C%E5%8F%B0-Setup-v1.2.3.exe";
+
+// The installer of `version` on `host`.
+std::string installer_url_on(std::string_view host, std::string_view version = "1.2.3") {
+  std::string url = "https://";
+  url += host;
+  url += "/v1/downloads/VelmoQen%E5%B7%A5%E4%BD%9C%E5%8F%B0-Setup-v";
+  url += version;
+  url += ".exe";
+  return url;
+}
+
+// `count` valid mirrors on hosts m0.example.net, m1.example.net, ...
+std::vector<std::string> valid_mirrors(size_t count) {
+  std::vector<std::string> mirrors;
+  for (size_t i = 0; i < count; ++i) {
+    std::string host = "m";
+    host += std::to_string(i);
+    host += ".example.net";
+    mirrors.push_back(installer_url_on(host));
+  }
+  return mirrors;
+}
 
 // A policy every rule accepts, with no size so that any call of the probe
 // shows up.
@@ -499,6 +623,100 @@ INSTANTIATE_TEST_SUITE_P(
                  kSizeMessage}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every mirror follows the rule of downloadUrl and gets its messages; the
+// list itself (count, hosts named twice) is a format error.
+INSTANTIATE_TEST_SUITE_P(
+    Mirrors,
+    PolicyRuleTest,
+    testing::Values(
+        RuleCase{"Http",
+                 [](BootstrapPolicy& p) {
+                   p.mirrors = {
+                       "http://m.example.net/v1/downloads/"
+                       "VelmoQen%E5%B7%A5%E4%BD%9C%E5%8F%B0-Setup-v1.2.3.exe"};
+                 },
+                 kHttpsMessage},
+        RuleCase{"OtherPort",
+                 [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("m.example.net:8443")}; },
+                 kHttpsMessage},
+        RuleCase{"UserBeforeHost",
+                 [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("u@m.example.net")}; },
+                 kHttpsMessage},
+        RuleCase{"Query",
+                 [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("m.example.net") + "?a"}; },
+                 kHttpsMessage},
+        RuleCase{"OtherPath",
+                 [](BootstrapPolicy& p) {
+                   p.mirrors = {
+                       "https://m.example.net/mirror/v1/downloads/"
+                       "VelmoQen%E5%B7%A5%E4%BD%9C%E5%8F%B0-Setup-v1.2.3.exe"};
+                 },
+                 kMismatchMessage},
+        RuleCase{
+            "OtherVersion",
+            [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("m.example.net", "1.2.2")}; },
+            kMismatchMessage},
+        RuleCase{"OtherFileName",
+                 [](BootstrapPolicy& p) {
+                   p.mirrors = {"https://m.example.net/v1/downloads/VelmoQen-Setup-v1.2.3.exe"};
+                 },
+                 kMismatchMessage},
+        RuleCase{"LowerCaseEscapes",
+                 [](BootstrapPolicy& p) {
+                   p.mirrors = {
+                       "https://m.example.net/v1/downloads/"
+                       "VelmoQen%e5%b7%a5%e4%bd%9c%e5%8f%b0-Setup-v1.2.3.exe"};
+                 },
+                 kMismatchMessage},
+        RuleCase{"NoPath", [](BootstrapPolicy& p) { p.mirrors = {"https://m.example.net"}; },
+                 kMismatchMessage},
+        RuleCase{"Space",
+                 [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("m.example.net") + " "}; },
+                 kUrlFormatMessage},
+        RuleCase{"Backslash",
+                 [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("m\\example.net")}; },
+                 kUrlFormatMessage},
+        RuleCase{"OtherScheme",
+                 [](BootstrapPolicy& p) { p.mirrors = {"ftp://m.example.net/x.exe"}; },
+                 kSchemeMessage},
+        RuleCase{"Empty", [](BootstrapPolicy& p) { p.mirrors = {""}; }, kSchemeMessage},
+        RuleCase{"BadPort",
+                 [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("m.example.net:x")}; },
+                 kPortMessage},
+        RuleCase{"NoHost", [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("")}; },
+                 kHostMessage},
+        RuleCase{"SecondOneBad",
+                 [](BootstrapPolicy& p) {
+                   p.mirrors = {installer_url_on("m.example.net"),
+                                installer_url_on("n.example.net:444")};
+                 },
+                 kHttpsMessage},
+        RuleCase{"SameAsPrimary", [](BootstrapPolicy& p) { p.mirrors = {kUrl}; }, kFormatMessage},
+        RuleCase{"PrimaryHostInCapitals",
+                 [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("DL.Example.COM")}; },
+                 kFormatMessage},
+        RuleCase{"PrimaryHostWithPort443",
+                 [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("dl.example.com:443")}; },
+                 kFormatMessage},
+        RuleCase{"Repeated",
+                 [](BootstrapPolicy& p) {
+                   p.mirrors = {installer_url_on("m.example.net"),
+                                installer_url_on("n.example.net"),
+                                installer_url_on("m.example.net")};
+                 },
+                 kFormatMessage},
+        RuleCase{"RepeatedHostInOtherCase",
+                 [](BootstrapPolicy& p) {
+                   p.mirrors = {installer_url_on("m.example.net"),
+                                installer_url_on("M.EXAMPLE.NET:+443")};
+                 },
+                 kFormatMessage},
+        // The reader stops at the limit; a policy built in code meets it
+        // here.
+        RuleCase{"OneTooMany", [](BootstrapPolicy& p) { p.mirrors = valid_mirrors(9); },
+                 kFormatMessage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Policies broken in several ways: the earliest rule speaks.
 INSTANTIATE_TEST_SUITE_P(Order,
                          PolicyRuleTest,
@@ -550,6 +768,24 @@ INSTANTIATE_TEST_SUITE_P(Order,
                                                     p.installer_bytes = 0;
                                                   },
                                                   kHttpsMessage},
+                                         RuleCase{"UrlBeforeMirrors",
+                                                  [](BootstrapPolicy& p) {
+                                                    p.download_url += "?x";
+                                                    p.mirrors = {"ftp://x"};
+                                                  },
+                                                  kHttpsMessage},
+                                         RuleCase{"DigestBeforeMirrors",
+                                                  [](BootstrapPolicy& p) {
+                                                    p.update_sha256 = "";
+                                                    p.mirrors = {"ftp://x"};
+                                                  },
+                                                  kDigestMessage},
+                                         RuleCase{"MirrorsBeforeSize",
+                                                  [](BootstrapPolicy& p) {
+                                                    p.mirrors = {"ftp://x"};
+                                                    p.installer_bytes = 0;
+                                                  },
+                                                  kSchemeMessage},
                                          RuleCase{"EverythingWrong",
                                                   [](BootstrapPolicy& p) {
                                                     p = BootstrapPolicy{"1", "2", "3", "4",
@@ -576,7 +812,9 @@ TEST_P(PolicyAcceptTest, GivesTheRelease) {
   EXPECT_EQ(release->download_url, policy.download_url);
   EXPECT_EQ(release->sha256, kDigestUpper);
   EXPECT_EQ(release->installer_bytes, GetParam().expected_bytes);
-  // Only a policy without a size is probed, once, with its own address.
+  EXPECT_EQ(release->mirrors, policy.mirrors);
+  // Only a policy without a size is probed, once, with its own address
+  // (never a mirror's).
   if (policy.installer_bytes) {
     EXPECT_TRUE(probe.urls().empty());
   } else {
@@ -597,6 +835,19 @@ INSTANTIATE_TEST_SUITE_P(
                    777},
         AcceptCase{"MinZero", [](BootstrapPolicy& p) { p.min_supported_version = "0.0.0"; }, 777},
         AcceptCase{"DigestAlreadyUpper", [](BootstrapPolicy& p) { p.update_sha256 = kDigestUpper; },
+                   777},
+        AcceptCase{"OneMirror", [](BootstrapPolicy& p) { p.mirrors = valid_mirrors(1); }, 777},
+        AcceptCase{"MirrorsAtTheLimit",
+                   [](BootstrapPolicy& p) {
+                     p.mirrors = valid_mirrors(8);
+                     p.installer_bytes = 1234;
+                   },
+                   1234},
+        AcceptCase{"MirrorWithPort443",
+                   [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("m.example.net:443")}; },
+                   777},
+        AcceptCase{"MirrorOnSubdomainOfPrimary",
+                   [](BootstrapPolicy& p) { p.mirrors = {installer_url_on("eu.dl.example.com")}; },
                    777}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -648,6 +899,42 @@ TEST(PolicyDocumentTest, ParsedBodyValidatesIntoTheRelease) {
   ASSERT_TRUE(release.has_value()) << release.error();
   EXPECT_EQ(*release, (VerifiedRelease{"1.2.3", kUrl, kDigestUpper, 4096}));
   EXPECT_TRUE(probe.urls().empty());
+}
+
+TEST(PolicyDocumentTest, MirrorsReachTheReleaseInDocumentOrder) {
+  const std::string second = installer_url_on("b.example.net");
+  const std::string first = installer_url_on("a.example.net");
+  const std::string body =
+      std::string(R"({"mirrors":[")") + second + R"(",")" + first + R"("],)" +
+      R"("currentVersion":"0.0.0","minSupportedVersion":"1.0.0","latestVersion":"1.2.3",)" +
+      R"("downloadUrl":")" + kUrl + R"(","updateSha256":")" + kDigest + R"(",)" +
+      R"("target":"windows","arch":"x86_64"})";
+  const Result<BootstrapPolicy> policy = parse_bootstrap_policy(body);
+  ASSERT_TRUE(policy.has_value()) << policy.error();
+  FakeProbe probe(uint64_t{4096});
+  const Result<VerifiedRelease> release = validate_bootstrap_policy(*policy, probe.callback());
+  ASSERT_TRUE(release.has_value()) << release.error();
+  const VerifiedRelease expected{.latest_version = "1.2.3",
+                                 .download_url = kUrl,
+                                 .sha256 = kDigestUpper,
+                                 .installer_bytes = 4096,
+                                 .mirrors = {second, first}};
+  EXPECT_EQ(*release, expected);
+  EXPECT_EQ(probe.urls(), std::vector<std::string>{kUrl});
+}
+
+TEST(PolicyDocumentTest, ReleasesWithOtherMirrorsDiffer) {
+  const VerifiedRelease none{"1.2.3", kUrl, kDigestUpper, 4096};
+  VerifiedRelease one = none;
+  one.mirrors = valid_mirrors(1);
+  VerifiedRelease two = none;
+  two.mirrors = valid_mirrors(2);
+  VerifiedRelease swapped = two;
+  std::swap(swapped.mirrors[0], swapped.mirrors[1]);
+  EXPECT_NE(none, one);
+  // The order is the policy's preference, so it is part of the release.
+  EXPECT_NE(two, swapped);
+  EXPECT_EQ(one, (VerifiedRelease{"1.2.3", kUrl, kDigestUpper, 4096, valid_mirrors(1)}));
 }
 
 }  // namespace

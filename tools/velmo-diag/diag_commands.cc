@@ -29,6 +29,7 @@
 #include "velmo-diag/diag_launch.h"
 #include "velmo-diag/diag_options.h"
 #include "velmo-diag/diag_recover.h"
+#include "velmo-diag/diag_release.h"
 
 namespace velmo::diag {
 
@@ -49,7 +50,9 @@ constexpr char kUsage[] =
     "  policy [--endpoint ORIGIN]\n"
     "                 fetch and validate the bootstrap policy (ORIGIN is\n"
     "                 scheme://host[:port]; default: the built-in endpoint; a\n"
-    "                 release build takes no http:// ORIGIN, as for the built-in one)\n"
+    "                 release build takes no http:// ORIGIN, as for the built-in one);\n"
+    "                 prints latestVersion, downloadUrl, sha256, installerBytes\n"
+    "                 and mirrors (an array, empty when the policy names none)\n"
     "  download --url U --sha256 H --bytes N --name F\n"
     "                 download into %ProgramData%\\VelmoInstaller\\downloads\\F,\n"
     "                 one {\"progress\":N} line per progress report\n"
@@ -150,12 +153,7 @@ int command_policy(const std::vector<std::string>& args,
   if (!release) {
     return tools::print_failure(err, release.error());
   }
-  nlohmann::ordered_json json;
-  json["latestVersion"] = release->latest_version;
-  json["downloadUrl"] = release->download_url;
-  json["sha256"] = release->sha256;
-  json["installerBytes"] = release->installer_bytes;
-  print_json(out, json);
+  print_json(out, release_json(*release));
   return kExitSuccess;
 }
 

@@ -26,6 +26,14 @@ std::optional<std::string> PackArgs::value(const std::string& name) const {
   return found->second;
 }
 
+std::vector<std::string> PackArgs::values_of(const std::string& name) const {
+  const auto found = repeated_values.find(name);
+  if (found == repeated_values.end()) {
+    return {};
+  }
+  return found->second;
+}
+
 std::optional<PackArgs> parse_pack_args(std::span<const std::string> args,
                                         const CommandSyntax& syntax) {
   PackArgs parsed;
@@ -39,6 +47,13 @@ std::optional<PackArgs> parse_pack_args(std::span<const std::string> args,
       if (!parsed.flags.insert(arg).second) {
         return std::nullopt;
       }
+      continue;
+    }
+    if (contains(syntax.repeated_options, arg)) {
+      if (i + 1 >= args.size()) {
+        return std::nullopt;
+      }
+      parsed.repeated_values[arg].push_back(args[++i]);
       continue;
     }
     if (!contains(syntax.value_options, arg) || i + 1 >= args.size() ||

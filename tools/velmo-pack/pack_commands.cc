@@ -35,10 +35,12 @@ constexpr char kUsage[] =
     "                 reader, then renamed; --force replaces an existing OUT.\n"
     "                 Sign OUT afterwards; a signed installer is refused.\n"
     "  policy --installer OUT.exe --version V --base-url https://HOST\n"
-    "         [--min-supported X] [--omit-size] [--lower-case-digest]\n"
-    "         [-o FILE [--force]]\n"
+    "         [--mirror https://MIRROR]... [--min-supported X] [--omit-size]\n"
+    "         [--lower-case-digest] [-o FILE [--force]]\n"
     "                 the bootstrap policy offering OUT as served (signed) at\n"
     "                 HOST/v1/downloads/; OUT must verify as release V.\n"
+    "                 Each --mirror (at most 8, each host once) adds the same\n"
+    "                 path on MIRROR to \"mirrors\", in the order given.\n"
     "                 minSupportedVersion is V unless given, the digest upper\n"
     "                 case unless told; -o writes the document to FILE instead\n"
     "                 of stdout. Checked with the assistant's own policy reader.\n"
@@ -111,6 +113,7 @@ int command_bundle(std::span<const std::string> args, std::ostream& out, std::os
 int command_policy(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   const auto parsed = parse_pack_args(
       args, {.value_options = {"--installer", "--version", "--base-url", "--min-supported", "-o"},
+             .repeated_options = {"--mirror"},
              .flags = {"--omit-size", "--lower-case-digest", "--force"}});
   if (!parsed || !parsed->value("--installer") || !parsed->value("--version") ||
       !parsed->value("--base-url")) {
@@ -125,6 +128,7 @@ int command_policy(std::span<const std::string> args, std::ostream& out, std::os
       .version = *parsed->value("--version"),
       .min_supported = parsed->value("--min-supported"),
       .base_url = *parsed->value("--base-url"),
+      .mirror_base_urls = parsed->values_of("--mirror"),
       .include_size = !parsed->has_flag("--omit-size"),
       .lower_case_digest = parsed->has_flag("--lower-case-digest"),
   };

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "network/download_url.h"
+#include "network/installer_mirrors.h"
 #include "network/policy_document.h"
 #include "network/sha256_file.h"
 #include "network/version.h"
@@ -39,15 +40,19 @@ Status check_versions(const PolicyRequest& request) {
 }
 
 // BASE + "/v1/downloads/" + the installer's fixed name. The base is only the
-// origin: the path is the assistant's, never the engineer's choice.
-Result<std::string> download_url_for(const std::string& base_url, const std::string& version) {
+// origin: the path is the assistant's, never the engineer's choice. `option`
+// names the base in messages.
+Result<std::string> download_url_for(std::string_view option,
+                                     const std::string& base_url,
+                                     const std::string& version) {
   std::string_view origin = base_url;
   if (origin.ends_with('/')) {
     origin.remove_suffix(1);
   }
   if (!origin.starts_with(kHttpsScheme) || origin.size() == kHttpsScheme.size() ||
       origin.find('/', kHttpsScheme.size()) != std::string_view::npos) {
-    return fail("--base-url must be https://HOST without a path, got '" + base_url + "'");
+    return fail(std::string(option) + " must be https://HOST without a path, got '" + base_url +
+                "'");
   }
   std::string url =
       std::string(origin) + std::string(kInstallerPathPrefix) + installer_file_name(version);
@@ -55,6 +60,28 @@ Result<std::string> download_url_for(const std::string& base_url, const std::str
     return fail("the assistant would refuse the download address '" + url + "': " + valid.error());
   }
   return url;
+}
+
+// The mirrors' addresses, checked one by one with the assistant's own rule so
+// that the message names the first mirror it would refuse.
+Result<std::vector<std::string>> mirror_urls_for(const PolicyRequest& request,
+                                                 const std::string& download_url) {
+  if (request.mirror_base_urls.size() > kMaxInstallerMirrors) {
+    return fail("at most " + std::to_string(kMaxInstallerMirrors) +
+                " --mirror options; the assistant refuses a policy with more");
+  }
+  std::vector<std::string> urls;
+  for (const std::string& base : request.mirror_base_urls) {
+    ASSIGN_OR_RETURN(std::string url, download_url_for("--mirror", base, request.version));
+    urls.push_back(std::move(url));
+    // Each address passed above; what is left to refuse is a host named
+    // twice.
+    if (Status valid = validate_installer_mirrors(urls, download_url, request.version); !valid) {
+      return fail("--mirror '" + base + "' names a host the policy already has; the assistant " +
+                  "would refuse the policy: " + valid.error());
+    }
+  }
+  return urls;
 }
 
 std::string to_lower(std::string text) {
@@ -91,6 +118,7 @@ Result<ServedInstaller> examine_installer(const std::string& path, const std::st
 
 std::string policy_text(const PolicyRequest& request,
                         const std::string& url,
+                        const std::vector<std::string>& mirrors,
                         const ServedInstaller& installer) {
   nlohmann::ordered_json json;
   json["currentVersion"] = "0.0.0";
@@ -103,6 +131,9 @@ std::string policy_text(const PolicyRequest& request,
   }
   json["target"] = "windows";
   json["arch"] = "x86_64";
+  if (!mirrors.empty()) {
+    json["mirrors"] = mirrors;
+  }
   return json.dump();
 }
 
@@ -126,10 +157,12 @@ Status check_as_assistant(const std::string& text, uint64_t served_bytes) {
 
 Result<std::string> make_release_policy(const PolicyRequest& request) {
   RETURN_IF_ERROR(check_versions(request));
-  ASSIGN_OR_RETURN(const std::string url, download_url_for(request.base_url, request.version));
+  ASSIGN_OR_RETURN(const std::string url,
+                   download_url_for("--base-url", request.base_url, request.version));
+  ASSIGN_OR_RETURN(const std::vector<std::string> mirrors, mirror_urls_for(request, url));
   ASSIGN_OR_RETURN(const ServedInstaller installer,
                    examine_installer(request.installer, request.version));
-  std::string text = policy_text(request, url, installer);
+  std::string text = policy_text(request, url, mirrors, installer);
   RETURN_IF_ERROR(check_as_assistant(text, installer.bytes));
   return text;
 }
