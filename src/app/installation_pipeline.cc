@@ -60,7 +60,8 @@ Status obtain_workbench_package(const std::optional<VerifiedRelease>& release,
     return fail(kNoReleaseYet);
   }
   const DownloadItem item{workbench_installer_file_name(release->latest_version),
-                          release->download_url, release->sha256, release->installer_bytes};
+                          release->download_url, release->sha256, release->installer_bytes,
+                          release->mirrors};
   const std::string label = component_short_label(Component::Workbench, release->latest_version);
   const uint64_t size = item.bytes;
   const DownloadProgress progress = [&events, &label, size](uint64_t bytes_present) {

@@ -2,7 +2,8 @@
 # velmo-diag download under Wine against the network bench: fresh, resumed,
 # reused and refused downloads through the real WinHTTP stack, checked by the
 # files left in the download folder, the output lines and the requests the
-# servers logged (a Range header, or no request at all). A dropped transfer
+# servers logged (a Range header, or no request at all); mirrors tried after
+# a primary that failed, each a host of its own. A dropped transfer
 # is resumed by itself after 2, 4 and 8 seconds (a quarter more at most), so
 # the cases whose server always drops take about 15 seconds each.
 #
@@ -265,6 +266,56 @@ refused_case() {
 }
 refused_case "404 with a partial file" /dl-e2e/no-such-file.bin 404
 refused_case "416 with a partial file" /status/416 416
+
+# --- mirrors: the sources after the primary, each a host of its own --------------
+
+# download_from PRIMARY MIRROR...: the payload's download, trying each
+# mirror in order after PRIMARY.
+download_from() {
+  local primary=$1 mirror
+  local -a mirror_args=()
+  shift
+  for mirror in "$@"; do
+    mirror_args+=(--mirror "$mirror")
+  done
+  run_diag download --url "$primary" --sha256 "$sha" --bytes "$size" --name "$name" "${mirror_args[@]}"
+}
+
+start_case "mirror after a primary that answers 404"
+download_from "$VELMO_NET_HTTP_ORIGIN/dl-e2e/no-such-file.bin" "$https_url"
+expect_success
+expect_requests "$VELMO_NET_HTTP_PORT GET /dl-e2e/no-such-file.bin 404 -
+443 GET /dl-e2e/payload.bin 200 -"
+
+# The primary's bytes are proven wrong: the mirror starts again from byte 0
+# rather than resuming them.
+start_case "mirror after a primary that serves other bytes"
+download_from "$VELMO_NET_HTTP_ORIGIN/dl-e2e/flipped.bin" "$https_url"
+expect "$case_name: exit code" 0 "$code"
+expect "$case_name: nothing on stderr" "" "$err"
+# The progress falls back once, to nothing present, when the wrong file is
+# deleted, and then rises to the size again.
+expect_match "$case_name: progress from the size back to 0, then to the size" \
+  "progress=* first=0 last=$size ordered=no bounded=yes path=*" "$(summarize_output <<<"$out")"
+expect_same_file "$case_name: the final file is the payload" "$payload" "$(final_file)"
+expect "$case_name: no side file left" no "$([ -e "$(side_file)" ] && echo yes || echo no)"
+expect_requests "$VELMO_NET_HTTP_PORT GET /dl-e2e/flipped.bin 200 -
+443 GET /dl-e2e/payload.bin 200 -"
+
+# What the primary left in the side file is resumed by the mirror.
+start_case "mirror resumes what the primary left"
+payload_prefix "$forty" "$(side_file)"
+download_from "$VELMO_NET_HTTP_ORIGIN/dl-e2e/no-such-file.bin" "$https_url"
+expect_success
+expect_requests "$VELMO_NET_HTTP_PORT GET /dl-e2e/no-such-file.bin 404 bytes=$forty-
+443 GET /dl-e2e/payload.bin 206 bytes=$forty-"
+
+start_case "every source failing"
+download_from "$VELMO_NET_HTTP_ORIGIN/dl-e2e/no-such-file.bin" "$VELMO_NET_HTTP_ORIGIN/status/416"
+expect_failure "下载服务器返回 HTTP 416。"
+expect_no_final_file
+expect_requests "$VELMO_NET_HTTP_PORT GET /dl-e2e/no-such-file.bin 404 -
+$VELMO_NET_HTTP_PORT GET /status/416 416 -"
 
 # An old final file held open by another program (without FILE_SHARE_DELETE,
 # as a running installer would be) cannot be replaced.

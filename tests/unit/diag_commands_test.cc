@@ -13,6 +13,7 @@
 #include "../unit/test_env.h"
 #include "environment/install_location.h"
 #include "product_files/install_manifest.h"
+#include "velmo-diag/diag_options.h"
 #include "velmo-diag/diag_release.h"
 
 namespace velmo::diag {
@@ -280,8 +281,52 @@ INSTANTIATE_TEST_SUITE_P(Table,
                                                    {"bundle", "--installer", "a", "--version",
                                                     "1.0.0", "--sha256", "x", "--bytes", "-1"}},
                                          UsageCase{"InUseWithoutFile", {"in-use"}},
+                                         UsageCase{"DownloadMirrorWithoutValue",
+                                                   {"download", "--url", "u", "--sha256", "x",
+                                                    "--bytes", "1", "--name", "f", "--mirror"}},
+                                         UsageCase{"DownloadWithoutUrl",
+                                                   {"download", "--mirror", "m", "--sha256", "x",
+                                                    "--bytes", "1", "--name", "f"}},
                                          UsageCase{"InUseWithTwoFiles", {"in-use", "a", "b"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct RepeatedCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::optional<std::vector<std::string>> values;
+  std::vector<std::string> rest;
+};
+
+class RepeatedOptionTest : public testing::TestWithParam<RepeatedCase> {};
+
+TEST_P(RepeatedOptionTest, TakesEveryValueAndKeepsTheOtherPairs) {
+  std::vector<std::string> args = GetParam().args;
+  EXPECT_EQ(take_repeated_option(args, "--mirror"), GetParam().values);
+  if (GetParam().values) {
+    EXPECT_EQ(args, GetParam().rest);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    RepeatedOptionTest,
+    testing::Values(
+        RepeatedCase{"None",
+                     {"download", "--url", "u"},
+                     std::vector<std::string>{},
+                     {"download", "--url", "u"}},
+        RepeatedCase{"TwoInOrder",
+                     {"download", "--mirror", "a", "--url", "u", "--mirror", "b"},
+                     std::vector<std::string>{"a", "b"},
+                     {"download", "--url", "u"}},
+        // A value that looks like the option is still a value of the pair
+        // before it, as parse_options reads pairs.
+        RepeatedCase{"NameAsValue",
+                     {"download", "--url", "--mirror"},
+                     std::vector<std::string>{},
+                     {"download", "--url", "--mirror"}},
+        RepeatedCase{"MissingValue", {"download", "--url", "u", "--mirror"}, std::nullopt, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmo::diag

@@ -15,8 +15,12 @@ namespace {
 using std::chrono::seconds;
 using std::chrono::steady_clock;
 
-const VerifiedRelease kPipelineRelease{"1.4.0", "https://localhost/v1/downloads/x.package",
-                                       std::string(64, 'A'), 2500000};
+const VerifiedRelease kPipelineRelease{"1.4.0",
+                                       "https://localhost/v1/downloads/x.package",
+                                       std::string(64, 'A'),
+                                       2500000,
+                                       {"https://mirror-a.test/v1/downloads/x.package",
+                                        "https://mirror-b.test/v1/downloads/x.package"}};
 
 // Every step of the run scripted: calls are logged in order, and each step
 // answers what the test chose.
@@ -184,6 +188,7 @@ TEST(InstallationPipelineTest, WorkbenchMissingDownloadsThenInstalls) {
   EXPECT_EQ(steps.downloaded_item_->url, kPipelineRelease.download_url);
   EXPECT_EQ(steps.downloaded_item_->sha256, kPipelineRelease.sha256);
   EXPECT_EQ(steps.downloaded_item_->bytes, kPipelineRelease.installer_bytes);
+  EXPECT_EQ(steps.downloaded_item_->mirrors, kPipelineRelease.mirrors);
   // The in-use gate runs again right before the workbench is touched, and
   // the fresh installation then gets its launcher.
   EXPECT_EQ(

@@ -53,9 +53,10 @@ constexpr char kUsage[] =
     "                 release build takes no http:// ORIGIN, as for the built-in one);\n"
     "                 prints latestVersion, downloadUrl, sha256, installerBytes\n"
     "                 and mirrors (an array, empty when the policy names none)\n"
-    "  download --url U --sha256 H --bytes N --name F\n"
+    "  download --url U --sha256 H --bytes N --name F [--mirror U]...\n"
     "                 download into %ProgramData%\\VelmoInstaller\\downloads\\F,\n"
-    "                 one {\"progress\":N} line per progress report\n"
+    "                 one {\"progress\":N} line per progress report; each\n"
+    "                 --mirror is tried in order when U fails\n"
     "  env [--install-dir D]\n"
     "                 the environment check: system label, verdict, components\n"
     "                 present (1-5) and ready (0-5), and the workbench status at D\n"
@@ -158,8 +159,10 @@ int command_policy(const std::vector<std::string>& args,
 }
 
 int command_download(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const auto options = parse_options(args, {"--url", "--sha256", "--bytes", "--name"});
-  if (!options || options->size() != 4) {
+  std::vector<std::string> rest = args;
+  std::optional<std::vector<std::string>> mirrors = take_repeated_option(rest, "--mirror");
+  const auto options = parse_options(rest, {"--url", "--sha256", "--bytes", "--name"});
+  if (!mirrors || !options || options->size() != 4) {
     return usage(err);
   }
   const std::optional<uint64_t> bytes = parse_u64(options->at("--bytes"));
@@ -167,7 +170,7 @@ int command_download(const std::vector<std::string>& args, std::ostream& out, st
     return usage(err);
   }
   const DownloadItem item{options->at("--name"), options->at("--url"), options->at("--sha256"),
-                          *bytes};
+                          *bytes, std::move(*mirrors)};
   Result<std::string> directory = download_directory();
   if (!directory) {
     return tools::print_failure(err, directory.error());

@@ -34,6 +34,30 @@ std::optional<std::map<std::string, std::string>> parse_options(
   return options;
 }
 
+std::optional<std::vector<std::string>> take_repeated_option(std::vector<std::string>& args,
+                                                             const std::string& name) {
+  std::vector<std::string> values;
+  std::vector<std::string> rest;
+  if (!args.empty()) {
+    rest.push_back(args[0]);
+  }
+  for (size_t i = 1; i < args.size(); i += 2) {
+    if (args[i] != name) {
+      rest.push_back(args[i]);
+      if (i + 1 < args.size()) {
+        rest.push_back(args[i + 1]);
+      }
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      return std::nullopt;
+    }
+    values.push_back(args[i + 1]);
+  }
+  args = std::move(rest);
+  return values;
+}
+
 std::optional<uint64_t> parse_u64(const std::string& text) {
   uint64_t value = 0;
   const char* end = text.data() + text.size();

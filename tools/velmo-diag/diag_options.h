@@ -18,6 +18,12 @@ std::optional<std::map<std::string, std::string>> parse_options(
     const std::vector<std::string>& args,
     const std::vector<std::string>& known);
 
+// The values of a repeatable "--name value" option, taken out of `args`
+// (the command stays first, the other pairs in their order); nothing when
+// one lacks its value.
+std::optional<std::vector<std::string>> take_repeated_option(std::vector<std::string>& args,
+                                                             const std::string& name);
+
 // A decimal number without sign or spaces.
 std::optional<uint64_t> parse_u64(const std::string& text);
 
