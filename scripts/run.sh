@@ -68,6 +68,11 @@ cleanup() {
     wait "$app" 2>/dev/null || true
   fi
   rm -f "$www/downloads.slow"
+  # The demo shares the test bench's prefix: what the installation left
+  # there (the runtime's registration, the desktop shortcut) would meet the
+  # next test run, which expects a prefix without them.
+  forget_webview2_runtime "$wine_run" "$env_run" || true
+  rm -f "$build"/wine-bench/prefix/drive_c/users/*/Desktop/"Velmo Qen 工作台.lnk"
   bash tests/network/net-bench.sh stop "$build" || true
   bash scripts/wine-bench.sh stop "$build" || true
 }
