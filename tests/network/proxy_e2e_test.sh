@@ -183,4 +183,33 @@ check_policy "silent script server, then the named proxy"
 expect "silent script server: done within 60 s" yes \
   "$([ $((SECONDS - started)) -le 60 ] && echo yes || echo "no, $((SECONDS - started)) s")"
 
+# A proxy that wants a user name and password (Basic only) is named to the
+# user; the assistant sends it no password. Over plain HTTP: Wine's WinHTTP
+# turns a 407 to a CONNECT into a secure channel error (12157) instead of
+# the status, which Windows reports.
+auth_port=$(free_port)
+auth_log="$work/tinyproxy-auth.log"
+sed -e "s/^Port .*/Port $auth_port/" -e "s|^LogFile .*|LogFile \"$auth_log\"|" \
+  "$work/tinyproxy.conf" >"$work/tinyproxy-auth.conf"
+echo 'BasicAuth velmo-test not-a-real-password' >>"$work/tinyproxy-auth.conf"
+tinyproxy -d -c "$work/tinyproxy-auth.conf" >"$work/tinyproxy-auth.out" 2>&1 &
+auth_pid=$!
+# shellcheck disable=SC2317 # called at exit
+stop_auth_proxy() {
+  kill "$auth_pid" 2>/dev/null || true
+  wait "$auth_pid" 2>/dev/null || true
+}
+at_exit stop_auth_proxy
+wait_while 100 bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$auth_port) 2>/dev/null" || {
+  echo "FAIL: the second tinyproxy did not start" >&2
+  exit 1
+}
+set_user_settings 3 "127.0.0.1:$auth_port" "" ""
+run_diag policy --endpoint "$VELMO_NET_HTTP_ORIGIN"
+expect "password proxy: policy fails" 1 "$code"
+expect "password proxy: our message names the proxy" \
+  "连接正式更新服务失败：代理服务器 127.0.0.1 需要用户名和密码，安装助手不会发送密码。请联系网络管理员。" "$err"
+expect "password proxy: it was asked" yes \
+  "$(grep -q 'Request .*GET [^ ]*/v1/bootstrap' "$auth_log" && echo yes || echo no)"
+
 test_finish
