@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build g++ clang-19 libclang-rt-19-dev llvm-19 clang-format
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 xvfb x11-apps x11-utils xdotool iproute2 imagemagick fonts-wqy-microhei
-  nginx osslsigncode openssl curl
+  nginx tinyproxy osslsigncode openssl curl
   nlohmann-json3-dev libstb-dev libssl-dev googletest
   python3 procps
 )

@@ -124,7 +124,9 @@ LaunchServices default_launch_services() {
   services.download_directory = [] { return download_directory(); };
   services.list_directory = directory_names;
   services.fetch_policy_within = [](std::chrono::steady_clock::duration wait) {
-    return fetch_release_within([] { return fetch_bootstrap_policy_for_launch(); }, wait);
+    const auto answer_by = std::chrono::steady_clock::now() + wait;
+    return fetch_release_within(
+        [answer_by] { return fetch_bootstrap_policy_for_launch(answer_by); }, wait);
   };
   services.package_matches = is_verified_package;
   services.apply_verified_installer = [](const std::string& package, const std::string& install_dir,

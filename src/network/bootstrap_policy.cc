@@ -128,9 +128,20 @@ Result<VerifiedRelease> fetch_bootstrap_policy() {
   return fetch_bootstrap_policy_from(built_in_policy_origin());
 }
 
-Result<VerifiedRelease> fetch_bootstrap_policy_for_launch() {
-  return fetch_bootstrap_policy_from(built_in_policy_origin(), open_http,
+Result<VerifiedRelease> fetch_bootstrap_policy_for_launch(
+    std::chrono::steady_clock::time_point answer_by) {
+  return fetch_bootstrap_policy_from(built_in_policy_origin(),
+                                     with_proxy_discovery_deadline(open_http, answer_by),
                                      std::chrono::steady_clock::duration::zero());
+}
+
+HttpOpener with_proxy_discovery_deadline(HttpOpener open,
+                                         std::chrono::steady_clock::time_point deadline) {
+  return [open = std::move(open), deadline](const HttpRequest& request) {
+    HttpRequest bounded = request;
+    bounded.proxy_discovery_deadline = deadline;
+    return open(bounded);
+  };
 }
 
 Result<VerifiedRelease> fetch_bootstrap_policy_from(std::string_view origin,

@@ -1,6 +1,7 @@
 #ifndef VELMO_PLATFORM_HTTP_H_
 #define VELMO_PLATFORM_HTTP_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,6 +48,11 @@ struct HttpRequest {
   std::optional<uint64_t> range_offset;
   HttpTimeouts timeouts;
   HttpStages stages;
+  // When the server cannot be reached with the system's default route,
+  // the user's proxy settings are tried; asking their configuration script
+  // or automatic detection ends by this moment when set (a caller that must
+  // answer within a limit passes its own).
+  std::optional<std::chrono::steady_clock::time_point> proxy_discovery_deadline;
 };
 
 // A response whose status line has arrived. Owns the request, connection and
@@ -73,7 +79,9 @@ using HttpOpener = std::function<Result<std::unique_ptr<HttpResponse>>(const Htt
 inline constexpr char kUserAgent[] = "VelmoOnlineInstaller/1.0.0";
 
 // Sends the request and waits for the status line, through the system's HTTP
-// stack (WinHTTP). Failures come back as the stage message. On platforms
+// stack (WinHTTP). When the system's default route cannot reach the server,
+// the routes of the user's proxy settings follow (see proxy_fallback.h).
+// Failures come back as the stage message. On platforms
 // without that stack it fails: the portable build tests with its own opener.
 Result<std::unique_ptr<HttpResponse>> open_http(const HttpRequest& request);
 

@@ -149,6 +149,30 @@ TEST_F(BootstrapPolicyFetchTest, WithoutAPauseTheSecondRequestGoesAtOnce) {
   EXPECT_TRUE(pauses_.empty());
 }
 
+// Launch mode bounds asking the user's proxy script by its own deadline:
+// the policy request and the size probe both carry it.
+TEST_F(BootstrapPolicyFetchTest, DiscoveryDeadlineReachesEveryRequest) {
+  http_.answer({.status = 200, .body = policy_json("")});
+  http_.answer({.status = 200, .content_length = 4321});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  auto release = fetch_bootstrap_policy_from(
+      "https://localhost", with_proxy_discovery_deadline(http_.opener(), deadline),
+      std::chrono::steady_clock::duration::zero());
+  ASSERT_TRUE(release.has_value()) << release.error();
+  ASSERT_EQ(http_.requests().size(), 2u);
+  for (const HttpRequest& request : http_.requests()) {
+    EXPECT_EQ(request.proxy_discovery_deadline, deadline) << request.verb;
+  }
+}
+
+TEST_F(BootstrapPolicyFetchTest, RequestsCarryNoDiscoveryDeadlineByDefault) {
+  http_.answer({.status = 200, .body = policy_json(R"("installerBytes":1234,)")});
+  auto release = fetch();
+  ASSERT_TRUE(release.has_value()) << release.error();
+  ASSERT_EQ(http_.requests().size(), 1u);
+  EXPECT_FALSE(http_.requests()[0].proxy_discovery_deadline.has_value());
+}
+
 TEST_F(BootstrapPolicyFetchTest, AnsweredRequestIsNotSentAgain) {
   http_.answer({.status = 503, .body = "busy"});
   http_.answer({.status = 200, .body = policy_json(R"("installerBytes":1234,)")});
