@@ -83,7 +83,22 @@ struct DiscoveryHandOver {
   std::optional<ProxyRoute> route;
 };
 
+// Finding a proxy makes the system's HTTP stack load helpers of its own by
+// bare name (iphlpapi for the network's interfaces, dnsapi for the
+// detection's name look-ups). Windows takes them from System32 under this
+// process's default directories; some stacks resolve such names by the
+// folder the program was started from, which may be the user's Downloads.
+// Loaded here from System32 first, the bare name finds them already loaded.
+// They stay loaded: a discovery thread that overran its deadline may still
+// use them.
+void preload_proxy_discovery_helpers() {
+  for (const wchar_t* name : {L"iphlpapi.dll", L"dnsapi.dll"}) {
+    (void)::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+}
+
 std::optional<ProxyRoute> system_discover_proxy_route(const ProxyDiscovery& discovery) {
+  preload_proxy_discovery_helpers();
   auto hand_over = std::make_shared<DiscoveryHandOver>();
   std::thread([hand_over, url = to_wide(discovery.url), source = discovery.source,
                script_url = to_wide(discovery.script_url)] {
