@@ -52,6 +52,15 @@ std::optional<Result<VerifiedRelease>> fetch_release_within(
   return std::move(hand_over->result);
 }
 
+std::function<std::optional<Result<VerifiedRelease>>(std::chrono::steady_clock::duration wait)>
+launch_policy_fetch(std::string origin) {
+  return [origin = std::move(origin)](std::chrono::steady_clock::duration wait) {
+    const auto answer_by = std::chrono::steady_clock::now() + wait;
+    return fetch_release_within(
+        [origin, answer_by] { return fetch_bootstrap_policy_for_launch(origin, answer_by); }, wait);
+  };
+}
+
 bool is_verified_package(const std::string& path, uint64_t bytes, const std::string& sha256) {
   // A package another account owns or may change was not put there by the
   // assistant's download and is never applied. Judged, measured and hashed
@@ -123,11 +132,7 @@ LaunchServices default_launch_services() {
   };
   services.download_directory = [] { return download_directory(); };
   services.list_directory = directory_names;
-  services.fetch_policy_within = [](std::chrono::steady_clock::duration wait) {
-    const auto answer_by = std::chrono::steady_clock::now() + wait;
-    return fetch_release_within(
-        [answer_by] { return fetch_bootstrap_policy_for_launch(answer_by); }, wait);
-  };
+  services.fetch_policy_within = launch_policy_fetch(built_in_policy_origin());
   services.package_matches = is_verified_package;
   services.apply_verified_installer = [](const std::string& package, const std::string& install_dir,
                                          const VerifiedRelease& release) {

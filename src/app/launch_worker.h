@@ -95,6 +95,12 @@ struct LaunchServices {
 
 LaunchServices default_launch_services();
 
+// How launch mode asks `origin` for the policy (the fetch_policy_within of
+// the services): on a thread of its own, and every request of it, its
+// proxy discovery included, ends when the wait does.
+std::function<std::optional<Result<VerifiedRelease>>(std::chrono::steady_clock::duration wait)>
+launch_policy_fetch(std::string origin);
+
 // Whether `path` is a plain file (no link) of `bytes` bytes whose SHA-256 is
 // `sha256`, letter case aside: the only pending package a launch applies.
 bool is_verified_package(const std::string& path, uint64_t bytes, const std::string& sha256);

@@ -6,6 +6,8 @@
 
 #include "network/download_url.h"
 #include "network/policy_document.h"
+#include "platform/os_error.h"
+#include "platform/proxy_fallback.h"
 
 #ifndef VELMO_POLICY_ORIGIN
 #error "VELMO_POLICY_ORIGIN must be defined by the build"
@@ -80,16 +82,33 @@ Result<std::string> read_policy_body(HttpResponse& response) {
   }
 }
 
-// Opens the policy request. A request that fails before any response
-// never reached the service, so sending it once more is safe; the second
-// failure is the one reported.
+// Whether a failed request never reached any server: the name was not
+// resolved, no connection came up, or connecting timed out. Only then can
+// a link that is just coming up make a second request succeed; a proxy
+// that wants a password or a refused secure channel would answer the same
+// again.
+bool reached_no_server(std::string_view message, const HttpStages& stages) {
+  for (const std::string_view stage : {stages.connect, stages.send}) {
+    for (const uint32_t code :
+         {kHttpErrorNameNotResolved, kHttpErrorCannotConnect, kHttpErrorTimeout}) {
+      if (message == format_stage_error(stage, code)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Opens the policy request. A request that could not connect never
+// reached the service, so sending it once more is safe; the second failure
+// is the one reported.
 Result<std::unique_ptr<HttpResponse>> open_policy_request(
     const HttpRequest& request,
     const HttpOpener& open,
     std::chrono::steady_clock::duration retry_pause,
     const Sleeper& sleep) {
   Result<std::unique_ptr<HttpResponse>> response = open(request);
-  if (response) {
+  if (response || !reached_no_server(response.error(), request.stages)) {
     return response;
   }
   if (retry_pause > std::chrono::steady_clock::duration::zero()) {
@@ -129,9 +148,9 @@ Result<VerifiedRelease> fetch_bootstrap_policy() {
 }
 
 Result<VerifiedRelease> fetch_bootstrap_policy_for_launch(
+    std::string_view origin,
     std::chrono::steady_clock::time_point answer_by) {
-  return fetch_bootstrap_policy_from(built_in_policy_origin(),
-                                     with_proxy_discovery_deadline(open_http, answer_by),
+  return fetch_bootstrap_policy_from(origin, with_proxy_discovery_deadline(open_http, answer_by),
                                      std::chrono::steady_clock::duration::zero());
 }
 

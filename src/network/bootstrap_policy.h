@@ -34,11 +34,13 @@ inline constexpr std::chrono::milliseconds kPolicyRetryPause{2000};
 // the answer rule by rule and returns what survives.
 Result<VerifiedRelease> fetch_bootstrap_policy();
 
-// The same for launch mode, which waits only until `answer_by` for the
-// answer: the second request goes at once, so trying again can only bring
-// an answer sooner and never keeps the launch waiting, and asking the
-// user's proxy script or automatic detection ends by then as well.
+// The same from `origin` for launch mode, which waits only until
+// `answer_by` for the answer: the second request goes at once, so trying
+// again can only bring an answer sooner and never keeps the launch waiting,
+// and asking the user's proxy script or automatic detection ends by then
+// as well.
 Result<VerifiedRelease> fetch_bootstrap_policy_for_launch(
+    std::string_view origin,
     std::chrono::steady_clock::time_point answer_by);
 
 // `open` with every request's proxy discovery ending by `deadline`.

@@ -204,12 +204,32 @@ wait_while 100 bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$auth_port) 2>/dev/null" |
   echo "FAIL: the second tinyproxy did not start" >&2
   exit 1
 }
-set_user_settings 3 "127.0.0.1:$auth_port" "" ""
+# The user's settings name a relay in front of it that keeps every byte
+# the assistant sent, which tinyproxy does not log.
+relay_port=$(free_port)
+relay_record="$work/sent-to-password-proxy.bin"
+: >"$relay_record"
+python3 "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/recording_relay.py" \
+  "$relay_port" "$auth_port" "$relay_record" &
+relay_pid=$!
+# shellcheck disable=SC2317 # called at exit
+stop_relay() { kill "$relay_pid" 2>/dev/null || true; }
+at_exit stop_relay
+wait_while 100 bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$relay_port) 2>/dev/null" || {
+  echo "FAIL: the recording relay did not start" >&2
+  exit 1
+}
+set_user_settings 3 "127.0.0.1:$relay_port" "" ""
 run_diag policy --endpoint "$VELMO_NET_HTTP_ORIGIN"
 expect "password proxy: policy fails" 1 "$code"
 expect "password proxy: our message names the proxy" \
   "连接正式更新服务失败：代理服务器 127.0.0.1 需要用户名和密码，安装助手不会发送密码。请联系网络管理员。" "$err"
 expect "password proxy: it was asked" yes \
   "$(grep -q 'Request .*GET [^ ]*/v1/bootstrap' "$auth_log" && echo yes || echo no)"
+expect "password proxy: the relay saw the request" yes \
+  "$(grep -aq 'GET [^ ]*/v1/bootstrap' "$relay_record" && echo yes || echo no)"
+expect "password proxy: asked once" 1 "$(grep -ac '^GET ' "$relay_record" || true)"
+expect "password proxy: no credentials were sent" 0 \
+  "$(grep -aci 'authorization:' "$relay_record" || true)"
 
 test_finish

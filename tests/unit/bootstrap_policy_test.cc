@@ -138,6 +138,50 @@ TEST_F(BootstrapPolicyFetchTest, NoConnectionTwiceGivesTheSecondFailure) {
   EXPECT_EQ(pauses_.size(), 1u);
 }
 
+// Only a request that reached no server at all is sent again: any other
+// failure would come back the same, two seconds later.
+struct RetryCase {
+  const char* name;
+  std::string first_failure;
+  bool sent_again;
+};
+
+class PolicyRetryTest : public BootstrapPolicyFetchTest,
+                        public testing::WithParamInterface<RetryCase> {};
+
+TEST_P(PolicyRetryTest, SendsAgainOnlyWhenNoServerWasReached) {
+  http_.answer({.open_error = GetParam().first_failure});
+  http_.answer({.status = 200, .body = policy_json(R"("installerBytes":1234,)")});
+  auto release = fetch();
+  if (GetParam().sent_again) {
+    ASSERT_TRUE(release.has_value()) << release.error();
+    EXPECT_EQ(http_.requests().size(), 2u);
+    EXPECT_EQ(pauses_.size(), 1u);
+  } else {
+    ASSERT_FALSE(release.has_value());
+    EXPECT_EQ(release.error(), "连接正式更新服务失败：" + GetParam().first_failure);
+    EXPECT_EQ(http_.requests().size(), 1u);
+    EXPECT_TRUE(pauses_.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    PolicyRetryTest,
+    testing::Values(
+        RetryCase{"NameNotResolved", "发送更新策略请求失败，错误码 12007。", true},
+        RetryCase{"CannotConnect", "发送更新策略请求失败，错误码 12029。", true},
+        RetryCase{"ConnectTimedOut", "发送更新策略请求失败，错误码 12002。", true},
+        RetryCase{"NoNameAtTheConnectStep", "连接更新策略服务器失败，错误码 12007。", true},
+        RetryCase{"SecureChannelRefused", "发送更新策略请求失败，错误码 12175。", false},
+        RetryCase{"SlowAnswer", "接收更新策略响应失败，错误码 12002。", false},
+        RetryCase{"ConnectionResetAfterSending", "接收更新策略响应失败，错误码 12030。", false},
+        RetryCase{
+            "ProxyWantsAPassword",
+            "代理服务器 proxy.corp 需要用户名和密码，安装助手不会发送密码。请联系网络管理员。",
+            false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Launch mode waits only a few seconds for the policy: its second request
 // goes at once.
 TEST_F(BootstrapPolicyFetchTest, WithoutAPauseTheSecondRequestGoesAtOnce) {

@@ -5,7 +5,6 @@
 
 #include "app/launch_worker.h"
 #include "app/progress_queue.h"
-#include "network/bootstrap_policy.h"
 #include "velmo-diag/diag_commands.h"
 #include "velmo-diag/diag_install.h"
 #include "velmo-diag/diag_options.h"
@@ -26,9 +25,7 @@ int command_launch(const std::vector<std::string>& args,
     return tools::print_failure(err, endpoint.error());
   }
   LaunchServices services = default_launch_services();
-  services.fetch_policy_within = [origin = *endpoint](std::chrono::steady_clock::duration wait) {
-    return fetch_release_within([origin] { return fetch_bootstrap_policy_from(origin); }, wait);
-  };
+  services.fetch_policy_within = launch_policy_fetch(*endpoint);
   ProgressChannel channel = open_progress_queue();
   run_launch(options->at("--install-dir"), channel.sender, services);
   std::optional<WorkerEvent> last;

@@ -13,6 +13,7 @@
 #include "platform/proxy_memory.h"
 #include "platform/secure_protocols.h"
 #include "platform/win/handles.h"
+#include "platform/win/proxy_logon_win.h"
 #include "platform/win/user_proxy_win.h"
 #include "platform/win/wide.h"
 
@@ -186,8 +187,7 @@ RouteResult<DWORD> answer_proxy_challenge(HINTERNET request,
   if (!scheme) {
     return std::unexpected(RouteFailure{password_message, false});
   }
-  if (!::WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_PROXY, *scheme, nullptr, nullptr,
-                               nullptr)) {
+  if (!offer_logon_to_proxy(request, *scheme)) {
     return std::unexpected(step_failure(stages.send, HttpFailureStage::kAfterSend));
   }
   RouteResult<DWORD> status = send_for_status(request, stages);
