@@ -119,17 +119,17 @@ Status wait_for_runtime(const PipelineServices& services) {
   }
 }
 
-Status install_runtime(const InstallationInputs& inputs,
-                       const PipelineServices& services,
-                       const EventSink& events,
-                       DownloadedFiles& files) {
+Result<RestartNeed> install_runtime(const InstallationInputs& inputs,
+                                    const PipelineServices& services,
+                                    const EventSink& events,
+                                    DownloadedFiles& files) {
   ASSIGN_OR_RETURN(const std::string bootstrapper,
                    take_file(files, Component::WebView2Runtime, inputs));
   events.send(WorkerEvent::installing(Component::WebView2Runtime, kInstallingRuntime));
-  RETURN_IF_ERROR(services.run_bootstrapper(bootstrapper));
+  ASSIGN_OR_RETURN(const RestartNeed restart, services.run_bootstrapper(bootstrapper));
   RETURN_IF_ERROR(wait_for_runtime(services));
   events.send(WorkerEvent::component_installed(Component::WebView2Runtime));
-  return ok();
+  return restart;
 }
 
 Status install_workbench(const InstallationInputs& inputs,
@@ -165,8 +165,9 @@ Status run_installation(const InstallationInputs& inputs,
   const std::vector<Component> list = work_list(inputs);
   DownloadedFiles files;
   RETURN_IF_ERROR(obtain_files(list, inputs, services, events, files));
+  RestartNeed restart = RestartNeed::kNone;
   if (!inputs.webview2_present) {
-    RETURN_IF_ERROR(install_runtime(inputs, services, events, files));
+    ASSIGN_OR_RETURN(restart, install_runtime(inputs, services, events, files));
   }
   if (!inputs.workbench_current) {
     RETURN_IF_ERROR(install_workbench(inputs, services, events, files));
@@ -174,7 +175,7 @@ Status run_installation(const InstallationInputs& inputs,
   if (services.is_recognised_installation(inputs.install_dir)) {
     RETURN_IF_ERROR(services.install_launcher(inputs.install_dir));
   }
-  events.send(WorkerEvent::install_completed());
+  events.send(WorkerEvent::install_completed(restart));
   return ok();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/event_sink.h"
+#include "app/installer_runner.h"
 #include "network/downloader.h"
 #include "network/verified_release.h"
 #include "platform/result.h"
@@ -53,8 +54,8 @@ struct PipelineServices {
   std::function<Result<std::string>(const DownloadItem&, const DownloadProgress&)> download;
   // Writes the carried WebView2 bootstrapper out; returns its path.
   std::function<Result<std::string>()> write_out_bootstrapper;
-  // Runs the written bootstrapper to its end.
-  std::function<Status(const std::string& path)> run_bootstrapper;
+  // Runs the written bootstrapper to its end; whether it needs a restart.
+  std::function<Result<RestartNeed>(const std::string& path)> run_bootstrapper;
   std::function<bool()> is_webview2_present;
   RuntimeWaitClock clock;
   std::chrono::steady_clock::duration runtime_wait_limit = kRuntimeWaitLimit;
@@ -70,7 +71,8 @@ struct PipelineServices {
 // `events`: first every missing file is obtained and verified (nothing is
 // installed while one is missing), then the WebView2 runtime and the
 // workbench are installed in this order, then the launcher and shortcut are
-// refreshed. On success it has sent InstallCompleted itself; on failure it
+// refreshed. On success it has sent InstallCompleted itself (with the
+// runtime installer's restart need); on failure it
 // returns the message and the worker sends InstallFailed.
 Status run_installation(const InstallationInputs& inputs,
                         const EventSink& events,

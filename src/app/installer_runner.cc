@@ -21,27 +21,38 @@ bool is_installer_success_code(int32_t exit_code) {
   return false;
 }
 
+RestartNeed restart_need_of(int32_t exit_code) {
+  switch (exit_code) {
+    case 3010:
+      return RestartNeed::kRequired;
+    case 1641:
+      return RestartNeed::kStarted;
+    default:
+      return RestartNeed::kNone;
+  }
+}
+
 std::string installer_failure_message(std::string_view name, int32_t exit_code) {
   return std::string(name) + "执行失败，错误码 " + std::to_string(exit_code) + "。";
 }
 
-Status run_installer(const std::string& path,
-                     const std::vector<std::string>& arguments,
-                     const std::string& working_directory,
-                     std::string_view name,
-                     const ProcessRunner& run) {
+Result<RestartNeed> run_installer(const std::string& path,
+                                  const std::vector<std::string>& arguments,
+                                  const std::string& working_directory,
+                                  std::string_view name,
+                                  const ProcessRunner& run) {
   ASSIGN_OR_RETURN(const int32_t exit_code,
                    with_phrase(run(path, arguments, working_directory), "启动安装程序失败"));
   if (!is_installer_success_code(exit_code)) {
     return fail(installer_failure_message(name, exit_code));
   }
-  return ok();
+  return restart_need_of(exit_code);
 }
 
-Status run_installer(const std::string& path,
-                     const std::vector<std::string>& arguments,
-                     const std::string& working_directory,
-                     std::string_view name) {
+Result<RestartNeed> run_installer(const std::string& path,
+                                  const std::vector<std::string>& arguments,
+                                  const std::string& working_directory,
+                                  std::string_view name) {
   return run_installer(path, arguments, working_directory, name, run_and_wait);
 }
 

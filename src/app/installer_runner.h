@@ -20,6 +20,18 @@ inline constexpr char kExecutableInstallerName[] = "安装程序";
 // (0x00240006).
 bool is_installer_success_code(int32_t exit_code);
 
+// What a successful installer said about restarting the computer, which
+// the assistant never does itself: an unattended run reports it to whoever
+// deployed it.
+enum class RestartNeed {
+  kNone,
+  kRequired,  // 3010: the installer needs a restart to finish
+  kStarted,   // 1641: the installer started one
+};
+
+// The restart need of a success code; kNone for any other code.
+RestartNeed restart_need_of(int32_t exit_code);
+
 // "{name}执行失败，错误码 {code}。" with the code as a signed decimal.
 std::string installer_failure_message(std::string_view name, int32_t exit_code);
 
@@ -31,18 +43,19 @@ using ProcessRunner = std::function<
 // Runs an installer in `working_directory` without a console window and
 // without a time limit (an installer may download for a long time). Fails
 // with "启动安装程序失败：{error}" when it cannot be started, or with the
-// failure message above for any exit code outside the success codes.
-Status run_installer(const std::string& path,
-                     const std::vector<std::string>& arguments,
-                     const std::string& working_directory,
-                     std::string_view name,
-                     const ProcessRunner& run);
+// failure message above for any exit code outside the success codes; on
+// success tells whether the computer must be restarted.
+Result<RestartNeed> run_installer(const std::string& path,
+                                  const std::vector<std::string>& arguments,
+                                  const std::string& working_directory,
+                                  std::string_view name,
+                                  const ProcessRunner& run);
 
 // The same with the system's process creation.
-Status run_installer(const std::string& path,
-                     const std::vector<std::string>& arguments,
-                     const std::string& working_directory,
-                     std::string_view name);
+Result<RestartNeed> run_installer(const std::string& path,
+                                  const std::vector<std::string>& arguments,
+                                  const std::string& working_directory,
+                                  std::string_view name);
 
 }  // namespace velmo
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/launch_worker.h"
+#include "environment/assistant_lock.h"
 #include "environment/data_directory.h"
 #include "environment/installation_protection.h"
 #include "install/automatic_recovery.h"
@@ -118,6 +119,15 @@ LaunchServices default_launch_services() {
   LaunchServices services;
   services.recover_interrupted_update = [](const std::string& install_dir) {
     (void)recover_before_use(install_dir);
+  };
+  services.hold_assistant_lock = []() -> std::shared_ptr<const void> {
+    auto lock = std::make_shared<const AssistantLock>(AssistantLock::take());
+    // A lock that cannot be taken at all stops nothing: launching went on
+    // before there was a lock.
+    if (lock->state() == AssistantLock::State::kHeldByAnother) {
+      return nullptr;
+    }
+    return lock;
   };
   services.resolve_main_program = resolve_launch_target;
   services.is_protected_installation = is_protected_installation;

@@ -130,13 +130,23 @@ Status watch_started(StartedWorkbench& workbench, const LaunchServices& services
 Status launch(const std::string& install_dir,
               const EventSink& events,
               const LaunchServices& services) {
-  services.recover_interrupted_update(install_dir);
+  // Recovering and applying an update change the installation, which one
+  // assistant at a time may do. While another one works (an installation
+  // or update is running) the workbench starts as it is, and the lock is
+  // let go before it starts.
+  std::shared_ptr<const void> lock = services.hold_assistant_lock();
+  if (lock) {
+    services.recover_interrupted_update(install_dir);
+  }
   ASSIGN_OR_RETURN(const std::optional<std::string> before,
                    program_to_start(install_dir, services));
   if (!before.has_value()) {
     return ok();
   }
-  RETURN_IF_ERROR(apply_pending_update(install_dir, events, services));
+  if (lock) {
+    RETURN_IF_ERROR(apply_pending_update(install_dir, events, services));
+    lock.reset();
+  }
   // Again: the update may have replaced the program, or somebody started it.
   ASSIGN_OR_RETURN(const std::optional<std::string> program,
                    program_to_start(install_dir, services));

@@ -56,6 +56,9 @@ struct LaunchServices {
   // nothing runs the workbench; anything else is left for the steps below
   // to refuse.
   std::function<void(const std::string& install_dir)> recover_interrupted_update;
+  // The one-assistant-at-a-time lock, held for as long as the returned
+  // object lives; empty while another assistant holds it.
+  std::function<std::shared_ptr<const void>()> hold_assistant_lock;
   std::function<Result<std::string>(const std::string& install_dir)> resolve_main_program;
   // Whether nobody but the administrators can change the installation:
   // nothing else is started elevated.

@@ -135,9 +135,9 @@ Result<File> open_proven(const std::string& path, std::string_view sha256) {
 
 }  // namespace
 
-Status run_written_bootstrapper(const std::string& path,
-                                std::string_view sha256,
-                                const ProcessRunner& run) {
+Result<RestartNeed> run_written_bootstrapper(const std::string& path,
+                                             std::string_view sha256,
+                                             const ProcessRunner& run) {
   ASSIGN_OR_RETURN(File cached, open_proven(path, sha256));
   ASSIGN_OR_RETURN(const std::unique_ptr<RunFolder> folder, make_run_folder(path));
   const std::string program = path_join(folder->path(), kBootstrapperFileName);
@@ -152,7 +152,7 @@ Status run_written_bootstrapper(const std::string& path,
   return run_installer(program, arguments, folder->path(), kExecutableInstallerName, run);
 }
 
-Status run_written_webview2_bootstrapper(const std::string& path) {
+Result<RestartNeed> run_written_webview2_bootstrapper(const std::string& path) {
   return run_written_bootstrapper(path, kBootstrapperSha256, run_and_wait);
 }
 

@@ -39,13 +39,13 @@ Result<std::string> write_out_webview2_bootstrapper();
 // working directory. The file is opened so that nobody can change it and checked
 // against `sha256` once more right before it is started: time passes between
 // the write-out and the run (the workbench download), and the download
-// folder is not ours alone.
-Status run_written_bootstrapper(const std::string& path,
-                                std::string_view sha256,
-                                const ProcessRunner& run);
+// folder is not ours alone. On success: whether the computer must restart.
+Result<RestartNeed> run_written_bootstrapper(const std::string& path,
+                                             std::string_view sha256,
+                                             const ProcessRunner& run);
 
 // The same against this build's pin and with the system's process creation.
-Status run_written_webview2_bootstrapper(const std::string& path);
+Result<RestartNeed> run_written_webview2_bootstrapper(const std::string& path);
 
 }  // namespace velmo
 

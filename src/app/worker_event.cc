@@ -30,8 +30,10 @@ WorkerEvent WorkerEvent::component_downloaded(Component component) {
   return {WorkerEventTag::ComponentDownloaded, component};
 }
 
-WorkerEvent WorkerEvent::install_completed() {
-  return {WorkerEventTag::InstallCompleted};
+WorkerEvent WorkerEvent::install_completed(RestartNeed restart) {
+  WorkerEvent event{WorkerEventTag::InstallCompleted};
+  event.restart = restart;
+  return event;
 }
 
 WorkerEvent WorkerEvent::install_failed(std::string message) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/installer_runner.h"
 #include "environment/component.h"
 #include "environment/environment_report.h"
 #include "network/verified_release.h"
@@ -36,6 +37,8 @@ struct WorkerEvent {
   std::string message;
   // PolicyReady: the release the accepted policy offers.
   std::optional<VerifiedRelease> release;
+  // InstallCompleted: whether the computer must restart to finish.
+  RestartNeed restart = RestartNeed::kNone;
   // EnvironmentChecked: what the check found.
   std::optional<EnvironmentCheck> environment;
 
@@ -45,7 +48,7 @@ struct WorkerEvent {
   static WorkerEvent installing(Component component, std::string message);
   static WorkerEvent component_installed(Component component);
   static WorkerEvent component_downloaded(Component component);
-  static WorkerEvent install_completed();
+  static WorkerEvent install_completed(RestartNeed restart = RestartNeed::kNone);
   static WorkerEvent install_failed(std::string message);
   static WorkerEvent launch_succeeded();
   static WorkerEvent launch_failed(std::string message);

@@ -23,7 +23,6 @@ constexpr int kListAttempts = 3;
 
 constexpr char kStillChangingMessage[] =
     "工作台占用状态持续变化，暂时无法安全确认。请稍后点击“重新检测”。";
-constexpr char kStillExitingMessage[] = "VelmoQen工作台仍在退出，请稍候重新检测后继续更新。";
 
 std::string stage_failure(std::string_view stage, uint32_t code, std::string_view advice) {
   return "无法检查工作台占用状态（" + std::string(stage) + "，错误码 " + std::to_string(code) +
@@ -124,7 +123,7 @@ Status ensure_workbench_not_running(const std::string& install_dir, RestartManag
     return fail(answer.error());
   }
   if (answer->in_use) {
-    return fail(kStillExitingMessage);
+    return fail(kWorkbenchStillExiting);
   }
   return ok();
 }

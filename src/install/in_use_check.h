@@ -27,6 +27,10 @@ struct InUseAnswer {
 Result<InUseAnswer> query_workbench_in_use(const std::string& executable_path,
                                            RestartManager& rm = system_restart_manager());
 
+// The refusal of an update while the workbench runs.
+inline constexpr char kWorkbenchStillExiting[] =
+    "VelmoQen工作台仍在退出，请稍候重新检测后继续更新。";
+
 // Succeeds when the installation in `install_dir` can be updated: either it
 // is not a recognised installation (nothing of ours to overwrite), or its
 // main program is not in use. Fails with the query's message, or with

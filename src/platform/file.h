@@ -15,6 +15,9 @@ namespace velmo {
 // An open file. Paths are UTF-8; the Windows backend converts them to UTF-16
 // at the call. Files are opened sharing read, write and delete so that another
 // program (or a second assistant) is never locked out by us.
+// Whether hold_lock failed because another process holds the lock.
+bool is_held_by_another(const OsError& error);
+
 class File {
  public:
   File() = default;
@@ -64,6 +67,15 @@ class File {
   // For writing: a new file only; fails when anything exists under the path,
   // so an existing file is never overwritten.
   static OsResult<File> create_new(const std::string& path);
+
+  // The lock file of one process among several: created when missing and
+  // held so that nobody else can open it until this handle closes, whoever
+  // asks. On Windows nothing is shared, the file goes away with the last
+  // handle, and a file created here lets only administrators and the system
+  // in, so a standard user can neither make nor hold it first. On POSIX an
+  // exclusive advisory lock on a file only its owner may open. Fails with
+  // the code is_held_by_another recognises while another process holds it.
+  static OsResult<File> hold_lock(const std::string& path);
 
   // For writing at the end of an existing file; never creates one.
   static OsResult<File> open_append(const std::string& path);

@@ -48,10 +48,13 @@ class FakeSteps {
       log("write-bootstrapper");
       return std::string("C:\\cache\\MicrosoftEdgeWebview2Setup.exe");
     };
-    services_.run_bootstrapper = [this](const std::string& path) -> Status {
+    services_.run_bootstrapper = [this](const std::string& path) -> Result<RestartNeed> {
       log("run " + path);
       bootstrapper_ended_ = now_;
-      return bootstrapper_error_.empty() ? ok() : Status(fail(bootstrapper_error_));
+      if (!bootstrapper_error_.empty()) {
+        return fail(bootstrapper_error_);
+      }
+      return bootstrapper_restart_;
     };
     services_.is_webview2_present = [this] {
       ++detections_;
@@ -106,6 +109,7 @@ class FakeSteps {
   std::string download_error_;
   std::optional<DownloadItem> downloaded_item_;
   std::string bootstrapper_error_;
+  RestartNeed bootstrapper_restart_ = RestartNeed::kNone;
   std::optional<steady_clock::duration> runtime_appears_after_ = seconds(0);
   std::string apply_error_;
   std::optional<VerifiedRelease> applied_release_;
@@ -147,6 +151,23 @@ TEST(InstallationPipelineTest, NothingMissingOnlyRefreshesTheLauncher) {
   expect_events(outcome.events, {{WorkerEventTag::InstallCompleted}});
   EXPECT_EQ(steps.calls_, (std::vector<std::string>{std::string("not-running ") + kDir,
                                                     std::string("launcher ") + kDir}));
+}
+
+// The runtime installer's word on restarting reaches the end of the run,
+// where an unattended run turns it into its exit code.
+TEST(InstallationPipelineTest, CompletionCarriesTheRuntimeInstallersRestartNeed) {
+  for (const RestartNeed need :
+       {RestartNeed::kNone, RestartNeed::kRequired, RestartNeed::kStarted}) {
+    SCOPED_TRACE(static_cast<int>(need));
+    FakeSteps steps;
+    steps.recognised_ = true;
+    steps.bootstrapper_restart_ = need;
+    const auto outcome = steps.run({kDir, false, false});
+    ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error();
+    ASSERT_FALSE(outcome.events.empty());
+    EXPECT_EQ(outcome.events.back().tag, WorkerEventTag::InstallCompleted);
+    EXPECT_EQ(outcome.events.back().restart, need);
+  }
 }
 
 TEST(InstallationPipelineTest, RuntimeMissingWorkbenchCurrent) {

@@ -16,20 +16,31 @@ TEST(InstallerRunnerTest, ExitCodesDecideSuccess) {
   struct Case {
     int32_t exit_code;
     bool success;
+    RestartNeed restart = RestartNeed::kNone;
   };
   const Case cases[] = {
-      {0, true},   {1641, true},     {3010, true},         {2359302, true},
-      {1, false},  {5, false},       {1603, false},        {3011, false},
-      {-1, false}, {2359303, false}, {-1073741819, false},
+      {0, true},
+      {1641, true, RestartNeed::kStarted},
+      {3010, true, RestartNeed::kRequired},
+      {2359302, true},
+      {1, false},
+      {5, false},
+      {1603, false},
+      {3011, false},
+      {-1, false},
+      {2359303, false},
+      {-1073741819, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_installer_success_code(c.exit_code), c.success) << c.exit_code;
-    const Status ran =
+    const Result<RestartNeed> ran =
         run_installer("setup.exe", {}, "folder", kExecutableInstallerName,
                       [&c](const std::string&, const std::vector<std::string>&,
                            const std::string&) -> OsResult<int32_t> { return c.exit_code; });
     EXPECT_EQ(ran.has_value(), c.success) << c.exit_code;
-    if (!c.success) {
+    if (c.success) {
+      EXPECT_EQ(*ran, c.restart) << c.exit_code;
+    } else {
       EXPECT_EQ(ran.error(), "安装程序执行失败，错误码 " + std::to_string(c.exit_code) + "。");
     }
   }
@@ -41,8 +52,8 @@ TEST(InstallerRunnerTest, AccessViolationShowsAsSignedNumber) {
 }
 
 TEST(InstallerRunnerTest, ProgramThatCannotStartFails) {
-  const Status ran = run_installer("/no/such/dir/setup.exe", {"/silent"}, system_directory(),
-                                   kExecutableInstallerName);
+  const Result<RestartNeed> ran = run_installer("/no/such/dir/setup.exe", {"/silent"},
+                                                system_directory(), kExecutableInstallerName);
   ASSERT_FALSE(ran.has_value());
   EXPECT_TRUE(ran.error().starts_with("启动安装程序失败：")) << ran.error();
   EXPECT_NE(ran.error().find("(os error "), std::string::npos) << ran.error();
@@ -73,7 +84,7 @@ TEST(InstallerRunnerTest, RealProcessExitCodes) {
   }
   EXPECT_TRUE(run_installer(kShell, exit_with(0), system_directory(), kExecutableInstallerName)
                   .has_value());
-  const Status failed =
+  const Result<RestartNeed> failed =
       run_installer(kShell, exit_with(5), system_directory(), kExecutableInstallerName);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "安装程序执行失败，错误码 5。");

@@ -73,6 +73,14 @@ class FakeLaunch {
       }
       return std::string(kProgram);
     };
+    services_.hold_assistant_lock = [this]() -> std::shared_ptr<const void> {
+      if (another_assistant_works) {
+        return nullptr;
+      }
+      static const int kHeld = 0;
+      return std::shared_ptr<const void>(&kHeld,
+                                         [this](const void*) { lock_let_go_at = calls_.size(); });
+    };
     services_.recover_interrupted_update = [this](const std::string& dir) {
       recovered_before_call = calls_.size();
       recovered_dir = dir;
@@ -152,6 +160,9 @@ class FakeLaunch {
   }
 
   std::string manifest_error;
+  bool another_assistant_works = false;
+  // How many calls were made when the lock was let go.
+  std::optional<size_t> lock_let_go_at;
   // How many calls were made when the recovery ran, and for which directory.
   std::optional<size_t> recovered_before_call;
   std::string recovered_dir;
@@ -254,6 +265,33 @@ TEST(LaunchWorkerTest, ANewerVerifiedPackageIsAppliedAndDeletedFirst) {
           "resolve C:\\IDE", "in-use", "policy 3", "verify " + kPackage + " 2500000 AAAA",
           "apply " + kPackage + " C:\\IDE for 1.1.0 2500000 AAAA", "delete " + kPackage,
           "resolve C:\\IDE", "in-use", std::string("start ") + kProgram + " --main in C:\\IDE"}));
+}
+
+// The lock covers the update and is let go before the workbench starts, so
+// that the started workbench's own launches are not held up.
+TEST(LaunchWorkerTest, TheLockCoversTheUpdateOnly) {
+  FakeLaunch launch;
+  launch.downloads = {"VelmoQenWorkbench-Update-v1.1.0.package"};
+  const auto outcome = launch.run();
+  ASSERT_EQ(outcome.events.back(), "LaunchSucceeded");
+  const auto delete_call =
+      std::find(outcome.calls.begin(), outcome.calls.end(), "delete " + kPackage);
+  ASSERT_NE(delete_call, outcome.calls.end());
+  ASSERT_TRUE(launch.lock_let_go_at.has_value());
+  EXPECT_EQ(*launch.lock_let_go_at, static_cast<size_t>(delete_call - outcome.calls.begin()) + 1);
+  EXPECT_TRUE(outcome.calls.back().starts_with("start "));
+}
+
+// While another assistant installs or updates, launch mode neither
+// recovers nor applies anything: the installed workbench starts as it is.
+TEST(LaunchWorkerTest, WhileAnotherAssistantWorksTheInstalledVersionStartsUntouched) {
+  FakeLaunch launch;
+  launch.another_assistant_works = true;
+  launch.downloads = {"VelmoQenWorkbench-Update-v1.1.0.package"};
+  const auto outcome = launch.run();
+  EXPECT_EQ(outcome.events, std::vector<std::string>{"LaunchSucceeded"});
+  EXPECT_EQ(outcome.calls, started_plainly()) << "no policy, no verification, no apply";
+  EXPECT_FALSE(launch.recovered_before_call.has_value());
 }
 
 // Every way a pending update is left alone: the installed version starts.

@@ -191,7 +191,10 @@ TEST_F(BootstrapperWriteOutTest, RunsTheVerifiedFileSilentlyFromAFreshFolder) {
   const std::string path = write_out_bootstrapper(carried_.file(), dir_.path()).value();
   test::write_file(dir_.join("version.dll"), "planted");
   RecordedRun record;
-  ASSERT_TRUE(run_written_bootstrapper(path, carried_.sha256(), recording_runner(record, 3010)));
+  const Result<RestartNeed> ran =
+      run_written_bootstrapper(path, carried_.sha256(), recording_runner(record, 3010));
+  ASSERT_TRUE(ran.has_value()) << ran.error();
+  EXPECT_EQ(*ran, RestartNeed::kRequired);
   EXPECT_EQ(record.calls, 1);
   EXPECT_EQ(record.arguments, (std::vector<std::string>{"/silent", "/install"}));
   const std::optional<std::string> folder = parent_path(record.program);
@@ -217,7 +220,7 @@ TEST_F(BootstrapperWriteOutTest, RunFolderThatCannotBeMadeStartsNothing) {
   };
   {
     const ScopedMutationHook hook(&FailAll::hook);
-    const Status ran =
+    const Result<RestartNeed> ran =
         run_written_bootstrapper(path, carried_.sha256(), recording_runner(record, 0));
     ASSERT_FALSE(ran.has_value());
     EXPECT_EQ(ran.error(), "创建下载目录失败：injected (os error 5)");
@@ -229,7 +232,8 @@ TEST_F(BootstrapperWriteOutTest, FileChangedBeforeTheRunIsNeverStarted) {
   const std::string path = write_out_bootstrapper(carried_.file(), dir_.path()).value();
   test::write_file(path, "swapped while the workbench was downloading");
   RecordedRun record;
-  const Status ran = run_written_bootstrapper(path, carried_.sha256(), recording_runner(record, 0));
+  const Result<RestartNeed> ran =
+      run_written_bootstrapper(path, carried_.sha256(), recording_runner(record, 0));
   ASSERT_FALSE(ran.has_value());
   EXPECT_EQ(ran.error(), "WebView2 Evergreen 引导器 SHA256 校验失败，文件不会执行。");
   EXPECT_EQ(record.calls, 0);
@@ -237,7 +241,7 @@ TEST_F(BootstrapperWriteOutTest, FileChangedBeforeTheRunIsNeverStarted) {
 
 TEST_F(BootstrapperWriteOutTest, MissingFileIsNeverStarted) {
   RecordedRun record;
-  const Status ran =
+  const Result<RestartNeed> ran =
       run_written_bootstrapper(final_path(), carried_.sha256(), recording_runner(record, 0));
   ASSERT_FALSE(ran.has_value());
   EXPECT_TRUE(ran.error().starts_with("读取校验文件失败：")) << ran.error();
@@ -247,7 +251,8 @@ TEST_F(BootstrapperWriteOutTest, MissingFileIsNeverStarted) {
 TEST_F(BootstrapperWriteOutTest, FailingExitCodeIsTheInstallerFailure) {
   const std::string path = write_out_bootstrapper(carried_.file(), dir_.path()).value();
   RecordedRun record;
-  const Status ran = run_written_bootstrapper(path, carried_.sha256(), recording_runner(record, 1));
+  const Result<RestartNeed> ran =
+      run_written_bootstrapper(path, carried_.sha256(), recording_runner(record, 1));
   ASSERT_FALSE(ran.has_value());
   EXPECT_EQ(ran.error(), "安装程序执行失败，错误码 1。");
 }

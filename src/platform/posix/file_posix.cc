@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,22 @@ OsResult<File> File::create_new(const std::string& path) {
     return std::unexpected(last_os_error());
   }
   return File(fd);
+}
+
+bool is_held_by_another(const OsError& error) {
+  return error.code == EWOULDBLOCK;
+}
+
+OsResult<File> File::hold_lock(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return std::unexpected(last_os_error());
+  }
+  File file(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return std::unexpected(last_os_error());
+  }
+  return file;
 }
 
 OsResult<File> File::open_append(const std::string& path) {

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -7,6 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/mutation_seam.h"
+#include "platform/win/handles.h"
 #include "platform/win/wide.h"
 
 namespace velmo {
@@ -89,6 +92,36 @@ OsResult<File> File::create_new(const std::string& path) {
     return std::unexpected(*fault);
   }
   ASSIGN_OR_RETURN(const HANDLE handle, open_for_write(path, CREATE_NEW));
+  return File(reinterpret_cast<intptr_t>(handle));
+}
+
+namespace {
+
+// Administrators and the system only: even reading would let another
+// account hold the file open and so stop every assistant.
+constexpr wchar_t kLockFileSddl[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+
+}  // namespace
+
+bool is_held_by_another(const OsError& error) {
+  return error.code == ERROR_SHARING_VIOLATION;
+}
+
+OsResult<File> File::hold_lock(const std::string& path) {
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLockFileSddl, SDDL_REVISION_1, &raw,
+                                                              nullptr)) {
+    return std::unexpected(last_os_error());
+  }
+  const UniqueLocalMem descriptor(raw);
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
+  // A link under the name is opened itself, never followed.
+  const HANDLE handle = ::CreateFileW(
+      to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, &attributes, OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return std::unexpected(last_os_error());
+  }
   return File(reinterpret_cast<intptr_t>(handle));
 }
 

@@ -1,0 +1,128 @@
+#include "app/quiet_install.h"
+
+#include <utility>
+
+#include "app/pipeline_services.h"
+#include "environment/environment_check.h"
+#include "install/automatic_recovery.h"
+#include "install/in_use_check.h"
+#include "network/bootstrap_policy.h"
+
+namespace velmo {
+
+namespace {
+
+// Keeps the run's last event; the run reports nothing while it works, as
+// nobody watches.
+class LastEventSink : public EventSink {
+ public:
+  void send(WorkerEvent event) const override {
+    if (event.is_terminal()) {
+      last_ = std::move(event);
+    }
+  }
+  const std::optional<WorkerEvent>& last() const { return last_; }
+
+ private:
+  mutable std::optional<WorkerEvent> last_;
+};
+
+QuietResult failed(std::string message) {
+  return QuietResult{QuietOutcome::kFailed, std::move(message)};
+}
+
+QuietResult completed(RestartNeed restart) {
+  switch (restart) {
+    case RestartNeed::kRequired:
+      return QuietResult{QuietOutcome::kRestartRequired, kQuietInstalled};
+    case RestartNeed::kStarted:
+      return QuietResult{QuietOutcome::kRestartStarted, kQuietInstalled};
+    case RestartNeed::kNone:
+      break;
+  }
+  return QuietResult{QuietOutcome::kInstalled, kQuietInstalled};
+}
+
+// The run's own refusal of a running workbench comes back as its message:
+// it is the same situation as the check before, found a moment later.
+QuietResult installation_failed(std::string message) {
+  if (message == kWorkbenchStillExiting) {
+    return QuietResult{QuietOutcome::kWorkbenchRunning, kQuietWorkbenchRunning};
+  }
+  return failed(std::move(message));
+}
+
+}  // namespace
+
+int quiet_exit_code(QuietOutcome outcome) {
+  switch (outcome) {
+    case QuietOutcome::kInstalled:
+      return kQuietExitSuccess;
+    case QuietOutcome::kRestartRequired:
+      return kQuietExitRestartRequired;
+    case QuietOutcome::kRestartStarted:
+      return kQuietExitRestartStarted;
+    case QuietOutcome::kWorkbenchRunning:
+      return kQuietExitWorkbenchRunning;
+    case QuietOutcome::kFailed:
+      break;
+  }
+  return kQuietExitFailure;
+}
+
+QuietResult run_quiet_install(const std::string& install_dir, const QuietServices& services) {
+  services.recover_interrupted_update(install_dir);
+  Result<VerifiedRelease> release = services.fetch_policy();
+  if (!release) {
+    return failed(std::move(release.error()));
+  }
+  const EnvironmentCheck check = services.check_environment(install_dir, *release);
+  const EnvironmentReport& report = check.report;
+  if (!report.supported) {
+    return failed(report.os_label + "：" + report.verdict + "。");
+  }
+  if (check.workbench_status == InstalledStatus::kOutdated) {
+    Result<bool> in_use = services.workbench_in_use(install_dir);
+    if (!in_use) {
+      return failed(std::move(in_use.error()));
+    }
+    if (*in_use) {
+      return QuietResult{QuietOutcome::kWorkbenchRunning, kQuietWorkbenchRunning};
+    }
+  }
+  const InstallationInputs inputs{install_dir, report.present.contains(Component::WebView2Runtime),
+                                  report.present.contains(Component::Workbench), *release};
+  if (inputs.webview2_present && inputs.workbench_current) {
+    return QuietResult{QuietOutcome::kInstalled, kQuietAlreadyCurrent};
+  }
+  LastEventSink events;
+  const Status ran = services.run_installation(inputs, events);
+  if (!ran) {
+    return installation_failed(ran.error());
+  }
+  if (!events.last() || events.last()->tag != WorkerEventTag::InstallCompleted) {
+    return failed("安装流程没有给出结果。");
+  }
+  return completed(events.last()->restart);
+}
+
+QuietServices default_quiet_services(InstallServices install,
+                                     std::function<Result<bool>(const std::string&)> in_use) {
+  QuietServices services;
+  services.recover_interrupted_update = [](const std::string& install_dir) {
+    (void)recover_before_use(install_dir);
+  };
+  services.fetch_policy = [] { return fetch_bootstrap_policy(); };
+  services.check_environment = [](const std::string& install_dir,
+                                  const std::optional<VerifiedRelease>& release) {
+    return check_environment(install_dir, release);
+  };
+  services.workbench_in_use = std::move(in_use);
+  services.run_installation = [install = std::move(install)](const InstallationInputs& inputs,
+                                                             const EventSink& events) {
+    return run_installation(inputs, events, pipeline_services(install));
+  };
+  return services;
+}
+
+}  // namespace velmo
