@@ -6,12 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "environment/assistant_lock.h"
 #include "environment/data_directory.h"
 #include "environment/install_location.h"
 #include "main/archive_run.h"
 #include "main/command_line.h"
+#include "main/quiet_mode.h"
+#include "main/quiet_options.h"
 #include "main/run_options.h"
+#include "platform/caller_output.h"
 #include "platform/process.h"
+#include "platform/win/wide.h"
 #include "window/assistant_window.h"
 #include "window/startup_window.h"
 #include "window/window_context.h"
@@ -45,6 +50,16 @@ void wait_if_asked(const std::vector<std::string>& args) {
   if (const auto target = wait_for_process_target(args, current_process_id())) {
     wait_for_process_exit(*target);
   }
+}
+
+// On the caller's standard output when it gave one, else in a message box:
+// a double-clicked program has nowhere else to say it.
+void show_usage() {
+  if (write_line_to_caller(CallerStream::kOutput, kUsageText)) {
+    return;
+  }
+  ::MessageBoxW(nullptr, to_wide(kUsageText).c_str(), to_wide(kAssistantTitle).c_str(),
+                MB_OK | MB_ICONINFORMATION);
 }
 
 // Launch mode shows the startup window, every other mode the assistant's.
@@ -99,6 +114,11 @@ int run_assistant(HINSTANCE instance) {
 
 int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   const std::vector<std::string> args = command_line_arguments();
+  if (asks_for_usage(args)) {
+    show_usage();
+    return 0;
+  }
+  const bool quiet = asks_for_quiet(args);
   const RunFlags flags = parse_run_flags(args);
   // The startup launcher is copied from this program's own file, and only
   // from the handle taken here, before anything that takes time (the
@@ -106,9 +126,25 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   // we were started from could otherwise move this file away and put their
   // own under its name. Launch mode copies nothing and must not keep its own
   // file from being replaced by an update.
-  LauncherSource launcher_source = flags.launch_mode() ? LauncherSource() : hold_own_image();
+  LauncherSource launcher_source =
+      flags.launch_mode() && !quiet ? LauncherSource() : hold_own_image();
+  if (quiet) {
+    return run_quiet_mode(args, make_services(launcher_source), launcher_source);
+  }
   const bool archive_run = detect_archive_run();
   wait_if_asked(args);
+  // One assistant at a time changes files: a second window brings the
+  // first one to the front instead, and one started while an unattended
+  // run works simply ends. Held until the process ends. Launch mode takes
+  // it only while it changes the installation; the preview changes nothing.
+  std::optional<AssistantLock> lock;
+  if (!flags.launch_mode()) {
+    lock.emplace(AssistantLock::take());
+    if (lock->state() == AssistantLock::State::kHeldByAnother) {
+      (void)bring_other_assistant_window_to_front();
+      return 0;
+    }
+  }
 
   WindowContext context;
   context.services = make_services(std::move(launcher_source));

@@ -10,7 +10,8 @@
 namespace velmo {
 
 // The whole life of the assistant process: command line, run mode, window,
-// first worker, message loop. Always returns exit code 0.
+// first worker, message loop. The windowed modes return exit code 0; the
+// unattended install ("--quiet") returns its own code.
 int run_assistant(HINSTANCE instance);
 
 // Builds the window's services around the launcher's source, which the

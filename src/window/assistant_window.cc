@@ -2,6 +2,7 @@
 
 #include "app/receiver_slot.h"
 #include "layout/main_layout.h"
+#include "platform/win/wide.h"
 #include "screen/button_states.h"
 #include "screen/main_view_builder.h"
 #include "screen/screen_actions.h"
@@ -185,6 +186,19 @@ std::optional<POINT> AssistantWindow::pointer_in_client() const {
     return std::nullopt;
   }
   return point;
+}
+
+bool bring_other_assistant_window_to_front() {
+  // The startup window shares the class; the title tells them apart.
+  const HWND window = ::FindWindowW(kWindowClassName, to_wide(kAssistantTitle).c_str());
+  if (window == nullptr) {
+    return false;
+  }
+  if (::IsIconic(window)) {
+    ::ShowWindow(window, SW_RESTORE);
+  }
+  ::SetForegroundWindow(window);
+  return true;
 }
 
 }  // namespace velmo

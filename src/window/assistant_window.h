@@ -15,6 +15,11 @@ namespace velmo {
 
 inline constexpr char kAssistantTitle[] = "Velmo Qen 工作台智能安装引导器";
 
+// Brings the assistant window of another assistant of this session to the
+// front (restored when minimised). False when there is none: the other
+// assistant runs without a window.
+bool bring_other_assistant_window_to_front();
+
 // The assistant's main window: the main layout with its four buttons, their
 // hover fade, and the title bar drag.
 class AssistantWindow final : public BaseWindow {

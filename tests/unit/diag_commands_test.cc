@@ -183,6 +183,8 @@ TEST(DiagTest, PlainHttpEndpointFollowsTheBuildsRule) {
       "velmo-diag: this release build refuses the plain-HTTP endpoint " + http +
       ": use https://, or a build configured with VELMO_ALLOW_HTTP_POLICY_ORIGIN=ON\n";
   const test::TempDir root("velmo-diag-endpoint");
+  // Launch mode takes the assistant's lock in the data directory.
+  const test::ScopedEnv program_data("ProgramData", root.join("data"));
   const std::string missing_dir = root.join("IDE");
   const std::vector<std::vector<std::string>> commands = {
       {"policy", "--endpoint", http},

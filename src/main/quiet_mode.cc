@@ -1,0 +1,90 @@
+#include "main/quiet_mode.h"
+
+#include <optional>
+#include <utility>
+
+#include "app/pipeline_services.h"
+#include "app/quiet_install.h"
+#include "environment/assistant_lock.h"
+#include "environment/install_location.h"
+#include "install/main_program_install.h"
+#include "main/quiet_options.h"
+#include "main/run_options.h"
+#include "network/bootstrap_policy.h"
+#include "platform/caller_output.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "product_files/install_manifest.h"
+
+namespace velmo {
+
+namespace {
+
+constexpr char kInvalidCommandLine[] = "命令行无效。";
+constexpr char kAnotherAssistant[] = "另一个安装与更新助手正在运行，本次未做任何更改。";
+
+// A failure goes to the caller's error stream, or to its output when it
+// redirected only that one.
+void tell_caller_failure(std::string_view line) {
+  if (!write_line_to_caller(CallerStream::kError, line)) {
+    (void)write_line_to_caller(CallerStream::kOutput, line);
+  }
+}
+
+QuietServices quiet_services(const UiServices& ui, LauncherSource launcher_source) {
+  QuietServices services;
+  services.recover_interrupted_update = ui.recover_interrupted_update;
+  services.fetch_policy = [] { return fetch_bootstrap_policy(); };
+  services.check_environment = [check = ui.check_environment](
+                                   const std::string& install_dir,
+                                   const std::optional<VerifiedRelease>& release) {
+    return check(install_dir, release);
+  };
+  services.workbench_in_use = [query = ui.query_in_use](const std::string& install_dir) {
+    return query(path_join(install_dir, kMainProgramFileName));
+  };
+  services.run_installation = [launcher_source = std::move(launcher_source)](
+                                  const InstallationInputs& inputs, const EventSink& events) {
+    return run_installation(inputs, events,
+                            pipeline_services(install_services_with_assistant(launcher_source)));
+  };
+  return services;
+}
+
+}  // namespace
+
+int run_quiet_mode(const std::vector<std::string>& args,
+                   const UiServices& ui,
+                   LauncherSource launcher_source) {
+  const std::optional<QuietOptions> options = parse_quiet_options(args);
+  if (!options) {
+    tell_caller_failure(std::string(kInvalidCommandLine) + "\n" + kUsageText);
+    return kQuietExitInvalidCommandLine;
+  }
+  if (options->wait_for_process) {
+    const std::optional<uint32_t> id = parse_process_id(*options->wait_for_process);
+    if (id && *id != current_process_id()) {
+      wait_for_process_exit(*id);
+    }
+  }
+  // Held until the process ends: an installation is never interleaved with
+  // another assistant's.
+  const AssistantLock lock = AssistantLock::take();
+  if (lock.state() == AssistantLock::State::kHeldByAnother) {
+    tell_caller_failure(kAnotherAssistant);
+    return kQuietExitAnotherAssistant;
+  }
+  const std::string install_dir = options->install_dir.value_or(discover_install_location());
+  const QuietResult result =
+      run_quiet_install(install_dir, quiet_services(ui, std::move(launcher_source)));
+  const int code = quiet_exit_code(result.outcome);
+  if (code == kQuietExitSuccess || code == kQuietExitRestartRequired ||
+      code == kQuietExitRestartStarted) {
+    (void)write_line_to_caller(CallerStream::kOutput, result.message);
+  } else {
+    tell_caller_failure(result.message);
+  }
+  return code;
+}
+
+}  // namespace velmo
