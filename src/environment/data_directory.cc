@@ -34,4 +34,15 @@ Result<std::string> download_directory() {
   return directory;
 }
 
+std::string log_directory_path() {
+  return path_join(data_directory(), "logs");
+}
+
+Result<std::string> log_directory() {
+  const std::string directory = log_directory_path();
+  RETURN_IF_ERROR(with_phrase(secure_data_directory(), "创建日志目录失败"));
+  RETURN_IF_ERROR(with_phrase(secure_directory(directory), "创建日志目录失败"));
+  return directory;
+}
+
 }  // namespace velmo

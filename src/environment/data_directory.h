@@ -34,6 +34,15 @@ std::string download_directory_path();
 // directory, for the steps that fill it or run what it holds.
 Result<std::string> download_directory();
 
+// The folder run logs are kept in, "logs" in the data directory. Only
+// looked at (velmo-diag logs).
+std::string log_directory_path();
+
+// The same folder, created with its parents and protected like the data
+// directory: an elevated process writes there, and support trusts what it
+// reads there.
+Result<std::string> log_directory();
+
 }  // namespace velmo
 
 #endif  // VELMO_ENVIRONMENT_DATA_DIRECTORY_H_

@@ -18,6 +18,13 @@ std::optional<std::string> temp_directory();
 
 uint32_t current_process_id();
 
+// The calling thread's id as the system numbers it (for the run log).
+uint32_t current_thread_id();
+
+// Whether this process runs with an administrator's full rights (an
+// elevated token on Windows, root elsewhere).
+bool is_process_elevated();
+
 // Blocks, without a time-out, until the process with this id has ended.
 // Returns false without waiting when it cannot be opened for waiting
 // (already gone, no rights).

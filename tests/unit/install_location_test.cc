@@ -36,9 +36,11 @@ TEST(DataRootTest, FollowsProgramDataUnchangedOrFallsBack) {
 }
 
 // A data root of its own and an installation that a record can point at.
-std::pair<std::string, ObjectSecurity> g_scripted;
-std::optional<ObjectSecurity> scripted(const std::string& path) {
-  return path == g_scripted.first ? std::optional(g_scripted.second) : std::nullopt;
+std::pair<std::string, ObjectSecurity> g_scripted_install_location;
+std::optional<ObjectSecurity> scripted_install_location(const std::string& path) {
+  return path == g_scripted_install_location.first
+             ? std::optional(g_scripted_install_location.second)
+             : std::nullopt;
 }
 
 class InstallLocationTest : public testing::Test {
@@ -180,8 +182,8 @@ TEST_F(InstallLocationTest, RecordIsIgnoredUnlessDirectoryAndFileAreTrusted) {
       .rules = {{.sid = kUsersSid, .allow = true, .mask = 0x1301BF}}};
   for (const std::string& path : {path_join(data_.path(), "VelmoInstaller"), record_path()}) {
     for (const ObjectSecurity& found : {foreign, users_may_write}) {
-      g_scripted = {path, found};
-      const ScopedObjectSecurityProbe probe(scripted);
+      g_scripted_install_location = {path, found};
+      const ScopedObjectSecurityProbe probe(scripted_install_location);
       EXPECT_EQ(discover_with_fixed_d(true), "D:\\VelmoQen工作台") << path;
     }
   }

@@ -84,11 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReplaceCase>& info) { return info.param.name; });
 
 // Scripted security for chosen paths; others are read for real.
-std::map<std::string, ObjectSecurity> g_scripted;
+std::map<std::string, ObjectSecurity> g_scripted_protected_tree;
 
-std::optional<ObjectSecurity> scripted(const std::string& path) {
-  const auto found = g_scripted.find(path);
-  if (found == g_scripted.end()) {
+std::optional<ObjectSecurity> scripted_protected_tree(const std::string& path) {
+  const auto found = g_scripted_protected_tree.find(path);
+  if (found == g_scripted_protected_tree.end()) {
     return std::nullopt;
   }
   return found->second;
@@ -97,26 +97,26 @@ std::optional<ObjectSecurity> scripted(const std::string& path) {
 class ReplaceableLocationTest : public testing::Test {
  protected:
   ReplaceableLocationTest() {
-    g_scripted.clear();
+    g_scripted_protected_tree.clear();
     EXPECT_TRUE(create_directories(dir_));
   }
-  ~ReplaceableLocationTest() override { g_scripted.clear(); }
+  ~ReplaceableLocationTest() override { g_scripted_protected_tree.clear(); }
 
   test::TempDir root_{"velmo-location"};
   std::string parent_ = root_.join("Tools");
   std::string dir_ = path_join(parent_, "IDE");
-  ScopedObjectSecurityProbe probe_{scripted};
+  ScopedObjectSecurityProbe probe_{scripted_protected_tree};
 };
 
 TEST_F(ReplaceableLocationTest, EveryFolderAboveCounts) {
   EXPECT_FALSE(others_can_replace_location(dir_)) << "the test's own folders are safe";
   // A parent whose own parent lets users delete entries: the parent can be
   // renamed away and rebuilt with our directory's name inside.
-  g_scripted[root_.path()] = owned_by(kAdministratorsSid, {grant(kUsersSid, 0x40)});
+  g_scripted_protected_tree[root_.path()] = owned_by(kAdministratorsSid, {grant(kUsersSid, 0x40)});
   EXPECT_TRUE(others_can_replace_location(dir_));
   EXPECT_FALSE(others_can_replace(dir_)) << "the directory itself is still safe";
-  g_scripted.clear();
-  g_scripted[parent_] = owned_by(kForeignUser, {});
+  g_scripted_protected_tree.clear();
+  g_scripted_protected_tree[parent_] = owned_by(kForeignUser, {});
   EXPECT_TRUE(others_can_replace_location(dir_));
 }
 
@@ -137,11 +137,11 @@ TEST_F(ProtectTreeTest, TrustedTreeIsLeftAsItIs) {
 
 TEST_F(ProtectTreeTest, RepairFailureIsReported) {
   ASSERT_TRUE(create_directories(dir_));
-  g_scripted[dir_] = owned_by(kForeignUser, {});
-  const ScopedObjectSecurityProbe probe(scripted);
+  g_scripted_protected_tree[dir_] = owned_by(kForeignUser, {});
+  const ScopedObjectSecurityProbe probe(scripted_protected_tree);
   changes_.fail(Mutation::kSetSecurity, dir_);
   EXPECT_FALSE(protect_tree(dir_).has_value());
-  g_scripted.clear();
+  g_scripted_protected_tree.clear();
 }
 
 #ifndef _WIN32

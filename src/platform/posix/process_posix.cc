@@ -32,6 +32,14 @@ uint32_t current_process_id() {
   return static_cast<uint32_t>(::getpid());
 }
 
+uint32_t current_thread_id() {
+  return static_cast<uint32_t>(::gettid());
+}
+
+bool is_process_elevated() {
+  return ::geteuid() == 0;
+}
+
 bool wait_for_process_exit(uint32_t process_id) {
   // No portable handle to wait on: poll for the id's existence. Used only by
   // tests of the portable build.

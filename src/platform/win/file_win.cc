@@ -67,10 +67,11 @@ OsResult<File::Facts> File::facts() const {
 
 namespace {
 
-OsResult<HANDLE> open_for_write(const std::string& path, DWORD disposition) {
-  const HANDLE handle = ::CreateFileW(to_wide(path).c_str(), GENERIC_WRITE,
+// Reading attributes too, so that facts() can tell what was opened.
+OsResult<HANDLE> open_for_write(const std::string& path, DWORD disposition, DWORD flags = 0) {
+  const HANDLE handle = ::CreateFileW(to_wide(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return std::unexpected(last_os_error());
   }
@@ -91,7 +92,10 @@ OsResult<File> File::create_new(const std::string& path) {
   if (auto fault = mutation_fault(Mutation::kCreateFile, path)) {
     return std::unexpected(*fault);
   }
-  ASSIGN_OR_RETURN(const HANDLE handle, open_for_write(path, CREATE_NEW));
+  // A link under the name is the name taken, not a way to create whatever
+  // it points at.
+  ASSIGN_OR_RETURN(const HANDLE handle,
+                   open_for_write(path, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT));
   return File(reinterpret_cast<intptr_t>(handle));
 }
 

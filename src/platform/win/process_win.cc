@@ -42,6 +42,24 @@ uint32_t current_process_id() {
   return ::GetCurrentProcessId();
 }
 
+uint32_t current_thread_id() {
+  return ::GetCurrentThreadId();
+}
+
+bool is_process_elevated() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) {
+    return false;
+  }
+  const UniqueHandle token(raw);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &size)) {
+    return false;
+  }
+  return elevation.TokenIsElevated != 0;
+}
+
 bool wait_for_process_exit(uint32_t process_id) {
   UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, process_id));
   if (!process) {
