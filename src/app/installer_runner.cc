@@ -3,11 +3,13 @@
 #include <array>
 
 #include "platform/process.h"
+#include "platform/run_log.h"
 
 namespace velmo {
 
 namespace {
 
+constexpr char kInstallerLogArea[] = "installer";
 constexpr std::array<int32_t, 4> kSuccessCodes = {0, 1641, 3010, 0x00240006};
 
 }  // namespace
@@ -41,8 +43,10 @@ Result<RestartNeed> run_installer(const std::string& path,
                                   const std::string& working_directory,
                                   std::string_view name,
                                   const ProcessRunner& run) {
+  log_event(kInstallerLogArea, "运行 " + path);
   ASSIGN_OR_RETURN(const int32_t exit_code,
                    with_phrase(run(path, arguments, working_directory), "启动安装程序失败"));
+  log_event(kInstallerLogArea, std::string(name) + "退出码 " + std::to_string(exit_code));
   if (!is_installer_success_code(exit_code)) {
     return fail(installer_failure_message(name, exit_code));
   }

@@ -7,10 +7,13 @@
 #include "network/sha256_file.h"
 #include "network/version.h"
 #include "platform/file_system.h"
+#include "platform/run_log.h"
 
 namespace velmo {
 
 namespace {
+
+constexpr char kLaunchLogArea[] = "launch";
 
 constexpr std::string_view kPackagePrefix = "VelmoQenWorkbench-Update-v";
 constexpr std::string_view kPackageSuffix = ".package";
@@ -137,6 +140,9 @@ Status launch(const std::string& install_dir,
   std::shared_ptr<const void> lock = services.hold_assistant_lock();
   if (lock) {
     services.recover_interrupted_update(install_dir);
+  } else {
+    log_event(kLaunchLogArea,
+              "另一个安装与更新助手正在运行：不恢复、不应用更新，直接启动已安装的工作台");
   }
   ASSIGN_OR_RETURN(const std::optional<std::string> before,
                    program_to_start(install_dir, services));
@@ -153,6 +159,7 @@ Status launch(const std::string& install_dir,
   if (!program.has_value()) {
     return ok();
   }
+  log_event(kLaunchLogArea, "启动 " + *program);
   Result<std::unique_ptr<StartedWorkbench>> workbench =
       services.start_workbench(*program, {kWorkbenchArgument}, install_dir);
   if (!workbench) {

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "app/worker_event_log.h"
+
 namespace velmo {
 
 struct ProgressQueueState {
@@ -15,6 +17,9 @@ struct ProgressQueueState {
 EventSender::EventSender(std::shared_ptr<ProgressQueueState> state) : state_(std::move(state)) {}
 
 void EventSender::send(WorkerEvent event) const {
+  // Logged whether or not the window still listens: support wants what the
+  // worker did, not only what the user saw.
+  log_worker_event(event);
   std::lock_guard lock(state_->mutex);
   if (state_->receiver_alive) {
     state_->events.push_back(std::move(event));

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/pipeline_services.h"
+#include "app/worker_event_log.h"
 #include "environment/environment_check.h"
 #include "install/automatic_recovery.h"
 #include "install/in_use_check.h"
@@ -12,11 +13,12 @@ namespace velmo {
 
 namespace {
 
-// Keeps the run's last event; the run reports nothing while it works, as
-// nobody watches.
+// Keeps the run's last event; the run shows nothing while it works, as
+// nobody watches, but its log gets every step.
 class LastEventSink : public EventSink {
  public:
   void send(WorkerEvent event) const override {
+    log_worker_event(event);
     if (event.is_terminal()) {
       last_ = std::move(event);
     }
@@ -77,6 +79,7 @@ QuietResult run_quiet_install(const std::string& install_dir, const QuietService
     return failed(std::move(release.error()));
   }
   const EnvironmentCheck check = services.check_environment(install_dir, *release);
+  log_worker_event(WorkerEvent::environment_checked(check));
   const EnvironmentReport& report = check.report;
   if (!report.supported) {
     return failed(report.os_label + "：" + report.verdict + "。");

@@ -4,12 +4,15 @@
 #include "install/install_source.h"
 #include "install/main_program_install.h"
 #include "platform/file_system.h"
+#include "platform/run_log.h"
 #include "platform/secure_directory.h"
 #include "platform/windows_path.h"
 
 namespace velmo {
 
 namespace {
+
+constexpr char kRecoveryLogArea[] = "recovery";
 
 // The folder of the verified program copies, repaired like the downloads
 // around it, or nothing when it cannot be made ours.
@@ -42,6 +45,18 @@ bool is_idle(const std::string& install_dir, RestartManager& rm) {
   return true;
 }
 
+// Only what recovery did: a directory with nothing to recover says nothing.
+void log_recovery(const RecoveryOutcome& outcome) {
+  for (const RecoveryAction& action : outcome.actions) {
+    const char* kind = action.kind == RecoveryAction::Kind::kRestored ? "恢复" : "移到一旁";
+    log_event(kRecoveryLogArea,
+              std::string(kind) + " " + action.item + "：" + action.from + " -> " + action.to);
+  }
+  if (!outcome.status) {
+    log_error(kRecoveryLogArea, "未能恢复中断的更新：" + outcome.status.error());
+  }
+}
+
 }  // namespace
 
 std::optional<RecoveryOutcome> recover_before_use(const std::string& install_dir,
@@ -50,7 +65,9 @@ std::optional<RecoveryOutcome> recover_before_use(const std::string& install_dir
   if (!downloads || !is_secure_directory(install_dir) || !is_idle(install_dir, rm)) {
     return std::nullopt;
   }
-  return recover_interrupted_update(install_dir, *downloads);
+  RecoveryOutcome outcome = recover_interrupted_update(install_dir, *downloads);
+  log_recovery(outcome);
+  return outcome;
 }
 
 }  // namespace velmo

@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/path_attributes.h"
 #include "platform/recovery_path.h"
+#include "platform/run_log.h"
 #include "platform/windows_path.h"
 #include "product_files/install_manifest.h"
 
@@ -17,6 +18,7 @@ namespace velmo {
 
 namespace {
 
+constexpr char kInstallLogArea[] = "install";
 constexpr char kBackupSuffix[] = ".velmo-update-backup";
 constexpr char kPartialSuffix[] = ".velmo-install-partial";
 constexpr char kOlderLauncherName[] = "VelmoQen工作台启动器.exe";
@@ -37,15 +39,21 @@ struct PairedMove {
   std::string undo_phrase;  // "恢复主程序备份也失败："
 };
 
+void log_rename(const std::string& from, const std::string& to) {
+  log_event(kInstallLogArea, "重命名 " + from + " -> " + to);
+}
+
 Status move_pair(const PairedMove& move) {
   if (!move.first_from.empty()) {
     RETURN_IF_ERROR(with_phrase(rename_path(move.first_from, move.first_to), move.first_phrase));
+    log_rename(move.first_from, move.first_to);
   }
   if (move.second_from.empty()) {
     return ok();
   }
   auto renamed = rename_path(move.second_from, move.second_to);
   if (renamed) {
+    log_rename(move.second_from, move.second_to);
     return ok();
   }
   std::string message = phrase_with_error(move.second_phrase, renamed.error());
@@ -100,6 +108,8 @@ Status place_new_program(const InstallSource& source, const InstallPaths& paths)
     (void)remove_file(paths.partial);
     return fail(phrase_with_error("安装受保护主程序失败", renamed.error()));
   }
+  log_event(kInstallLogArea,
+            "已放入新主程序 " + paths.main_program + "（SHA-256 " + source.sha256 + "）");
   return ok();
 }
 
@@ -283,6 +293,7 @@ Status restore_file_from_backup(const std::string& target,
   }
   RETURN_IF_ERROR(remove_plain_file_keep_other(target, "未完成的更新文件"));
   RETURN_IF_ERROR(with_phrase(rename_path(backup, target), "恢复" + what + "失败"));
+  log_event(kInstallLogArea, "已从备份恢复" + what + "：" + backup + " -> " + target);
   return ok();
 }
 

@@ -13,9 +13,11 @@
 #include "main/command_line.h"
 #include "main/quiet_mode.h"
 #include "main/quiet_options.h"
+#include "main/run_log_start.h"
 #include "main/run_options.h"
 #include "platform/caller_output.h"
 #include "platform/process.h"
+#include "platform/run_log.h"
 #include "platform/win/wide.h"
 #include "window/assistant_window.h"
 #include "window/startup_window.h"
@@ -60,6 +62,35 @@ void show_usage() {
   }
   ::MessageBoxW(nullptr, to_wide(kUsageText).c_str(), to_wide(kAssistantTitle).c_str(),
                 MB_OK | MB_ICONINFORMATION);
+}
+
+const char* screen_text(Screen screen) {
+  switch (screen) {
+    case Screen::Checking:
+      return "检测中";
+    case Screen::Ready:
+      return "就绪";
+    case Screen::Downloading:
+      return "下载中";
+    case Screen::InstallInProgress:
+      return "安装中";
+    case Screen::Finished:
+      return "已完成";
+    case Screen::Failed:
+      return "失败";
+    case Screen::WaitingForExit:
+      return "等待工作台退出";
+  }
+  return "未知";
+}
+
+// What the window showed when it closed: the run's result as the user saw it.
+std::string final_window_line(const UiState& state) {
+  std::string line = std::string("窗口关闭，界面：") + screen_text(state.screen);
+  if (state.message) {
+    line += "，提示：" + *state.message;
+  }
+  return line + "；退出码 0";
 }
 
 // Launch mode shows the startup window, every other mode the assistant's.
@@ -120,6 +151,8 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   }
   const bool quiet = asks_for_quiet(args);
   const RunFlags flags = parse_run_flags(args);
+  const std::unique_ptr<RunLog> run_log = start_assistant_run_log(run_log_mode(flags, quiet));
+  log_run_header(args);
   // The startup launcher is copied from this program's own file, and only
   // from the handle taken here, before anything that takes time (the
   // archive check, a wait of possibly hours): whoever may change the folder
@@ -129,7 +162,10 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   LauncherSource launcher_source =
       flags.launch_mode() && !quiet ? LauncherSource() : hold_own_image();
   if (quiet) {
-    return run_quiet_mode(args, make_services(launcher_source), launcher_source);
+    const int code =
+        run_quiet_mode(args, make_services(launcher_source), launcher_source, *run_log);
+    run_log->finish("退出码 " + std::to_string(code));
+    return code;
   }
   const bool archive_run = detect_archive_run();
   wait_if_asked(args);
@@ -141,8 +177,13 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   if (!flags.launch_mode()) {
     lock.emplace(AssistantLock::take());
     if (lock->state() == AssistantLock::State::kHeldByAnother) {
-      (void)bring_other_assistant_window_to_front();
+      run_log->finish(bring_other_assistant_window_to_front()
+                          ? "另一个安装与更新助手正在运行，已把它的窗口带到前面；本次退出，退出码 0"
+                          : "另一个安装与更新助手正在无人值守运行；本次退出，退出码 0");
       return 0;
+    }
+    if (lock->state() == AssistantLock::State::kUnavailable) {
+      log_error("run", "无法取得单实例锁，继续运行：" + lock->problem());
     }
   }
 
@@ -164,6 +205,7 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   if (dir) {
     context.state.install_dir = InstallDir{*dir, false};
   }
+  log_install_dir(dir);
   if (!flags.launch_mode()) {
     // Before the check rates it: an installation an interrupted update left
     // behind is put back when that can be proven, rather than refused.
@@ -174,12 +216,17 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   }
 
   if (!register_window_class(instance)) {
+    run_log->finish("无法注册窗口类，退出码 0");
     return 0;
   }
   // Declared after the context: the window goes first.
   const std::unique_ptr<BaseWindow> window = open_window(instance, context);
   if (!window) {
+    run_log->finish("无法打开窗口，退出码 0");
     return 0;
+  }
+  if (archive_run) {
+    log_error("run", kArchiveRunMessage);
   }
   enter_mode(context, archive_run, flags, *window);
 
@@ -190,6 +237,7 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   }
   // The loop can also end while the window still exists (the workbench was
   // handed over to the launcher): the window object takes it down on its way out.
+  run_log->finish(final_window_line(context.state));
   return 0;
 }
 

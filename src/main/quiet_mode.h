@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "launcher/startup_launcher.h"
+#include "platform/run_log.h"
 #include "screen/ui_services.h"
 
 namespace velmo {
@@ -17,10 +18,11 @@ namespace velmo {
 //
 // `ui` supplies the steps the window would take (so a test build that
 // replaces one replaces it here too); the launcher is copied from
-// `launcher_source`.
+// `launcher_source`. A --log file is added to `run_log` as its copy.
 int run_quiet_mode(const std::vector<std::string>& args,
                    const UiServices& ui,
-                   LauncherSource launcher_source);
+                   LauncherSource launcher_source,
+                   RunLog& run_log);
 
 }  // namespace velmo
 

@@ -8,6 +8,7 @@
 #include "network/policy_document.h"
 #include "platform/os_error.h"
 #include "platform/proxy_fallback.h"
+#include "platform/run_log.h"
 
 #ifndef VELMO_POLICY_ORIGIN
 #error "VELMO_POLICY_ORIGIN must be defined by the build"
@@ -16,6 +17,8 @@
 namespace velmo {
 
 namespace {
+
+constexpr char kPolicyLogArea[] = "policy";
 
 constexpr char kTransportPrefix[] = "连接正式更新服务失败：";
 
@@ -111,6 +114,7 @@ Result<std::unique_ptr<HttpResponse>> open_policy_request(
   if (response || !reached_no_server(response.error(), request.stages)) {
     return response;
   }
+  log_error(kPolicyLogArea, response.error() + " 再试一次。");
   if (retry_pause > std::chrono::steady_clock::duration::zero()) {
     sleep(retry_pause);
   }
@@ -135,6 +139,19 @@ Result<std::string> fetch_policy_body(std::string_view origin,
     return fail("更新策略服务器返回了空响应。");
   }
   return body;
+}
+
+Result<VerifiedRelease> fetch_and_validate(std::string_view origin,
+                                           const HttpOpener& open,
+                                           std::chrono::steady_clock::duration retry_pause,
+                                           const Sleeper& sleep) {
+  auto body = fetch_policy_body(origin, open, retry_pause, sleep);
+  if (!body) {
+    return fail(kTransportPrefix + body.error());
+  }
+  ASSIGN_OR_RETURN(auto policy, parse_bootstrap_policy(*body));
+  return validate_bootstrap_policy(
+      policy, [&open](const std::string& url) { return probe_installer_size(url, open); });
 }
 
 }  // namespace
@@ -167,13 +184,20 @@ Result<VerifiedRelease> fetch_bootstrap_policy_from(std::string_view origin,
                                                     const HttpOpener& open,
                                                     std::chrono::steady_clock::duration retry_pause,
                                                     const Sleeper& sleep) {
-  auto body = fetch_policy_body(origin, open, retry_pause, sleep);
-  if (!body) {
-    return fail(kTransportPrefix + body.error());
+  log_event(kPolicyLogArea, "请求 " + std::string(origin) + kPolicyPathAndQuery);
+  Result<VerifiedRelease> release = fetch_and_validate(origin, open, retry_pause, sleep);
+  if (!release) {
+    log_error(kPolicyLogArea, release.error());
+    return release;
   }
-  ASSIGN_OR_RETURN(auto policy, parse_bootstrap_policy(*body));
-  return validate_bootstrap_policy(
-      policy, [&open](const std::string& url) { return probe_installer_size(url, open); });
+  std::string accepted = "接受策略：版本 " + release->latest_version + "，安装包 " +
+                         release->download_url + "，" + std::to_string(release->installer_bytes) +
+                         " 字节，SHA-256 " + release->sha256;
+  for (const std::string& mirror : release->mirrors) {
+    accepted += "，镜像 " + mirror;
+  }
+  log_event(kPolicyLogArea, accepted);
+  return release;
 }
 
 Result<uint64_t> probe_installer_size(std::string_view url_text, const HttpOpener& open) {

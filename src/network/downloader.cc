@@ -19,11 +19,14 @@
 #include "platform/os_error.h"
 #include "platform/path_attributes.h"
 #include "platform/replace_file.h"
+#include "platform/run_log.h"
 #include "platform/secure_directory.h"
 
 namespace velmo {
 
 namespace {
+
+constexpr char kDownloadLogArea[] = "download";
 
 constexpr HttpTimeouts kDownloadTimeouts{30000, 30000, 30000, 120000};
 
@@ -235,10 +238,14 @@ Attempt verify_side_file(const DownloadItem& item,
   if (!digest) {
     return attempt_failed(AttemptEnd::kLocal, phrase_with_error(kHashFailed, digest.error()));
   }
-  if (!digests_equal(digest_to_hex(*digest), item.sha256)) {
+  const std::string actual = digest_to_hex(*digest);
+  if (!digests_equal(actual, item.sha256)) {
+    log_error(kDownloadLogArea,
+              item.file_name + " 的 SHA-256 不符：应为 " + item.sha256 + "，实为 " + actual);
     return attempt_failed(AttemptEnd::kDigestMismatch,
                           item.file_name + " 校验失败，已停止继续处理。");
   }
+  log_event(kDownloadLogArea, item.file_name + " 的 SHA-256 与策略相符：" + actual);
   return {};
 }
 
@@ -277,6 +284,8 @@ Attempt fetch_and_save(const DownloadContext& context, const std::string& source
   ASSIGN_OR_RETURN(auto response, as_attempt(context.open(download_request(url, resume_offset)),
                                              AttemptEnd::kNoResponse));
   const uint32_t status = response->status();
+  log_event(kDownloadLogArea, "请求 " + source + "，从字节 " + std::to_string(resume_offset) +
+                                  " 起，HTTP " + std::to_string(status));
   RETURN_IF_ERROR(check_status(status));
   ASSIGN_OR_RETURN(
       File file,
@@ -319,21 +328,36 @@ Attempt fetch_and_save(const DownloadContext& context, const std::string& source
                     AttemptEnd::kLocal);
 }
 
+// An attempt's outcome in the run log, with the bytes the side file holds.
+Attempt logged(Attempt attempt, const DownloadContext& context) {
+  if (attempt) {
+    log_event(kDownloadLogArea,
+              "已完成 " + context.final_path + "，" + std::to_string(context.item.bytes) + " 字节");
+  } else {
+    log_error(kDownloadLogArea, attempt.error().message + "（已有 " +
+                                    std::to_string(size_or_zero(context.partial_path)) + " 字节）");
+  }
+  return attempt;
+}
+
 // One source: the first attempt, then up to one resume per pause of
 // kResumeWaits while the transfer keeps dropping. The last attempt's
 // failure is the source's.
 Attempt fetch_with_resumes(const DownloadContext& context,
                            const std::string& source,
                            std::minstd_rand& random) {
-  Attempt attempt = fetch_and_save(context, source);
+  Attempt attempt = logged(fetch_and_save(context, source), context);
   bool resuming = false;
   for (const std::chrono::milliseconds wait : kResumeWaits) {
     if (attempt || !worth_resuming(attempt.error(), resuming)) {
       return attempt;
     }
-    context.sleep(with_jitter(wait, random));
+    const std::chrono::milliseconds pause = with_jitter(wait, random);
+    log_event(kDownloadLogArea, "连接中断，" + std::to_string(pause.count()) + " 毫秒后从字节 " +
+                                    std::to_string(size_or_zero(context.partial_path)) + " 续传");
+    context.sleep(pause);
     resuming = true;
-    attempt = fetch_and_save(context, source);
+    attempt = logged(fetch_and_save(context, source), context);
   }
   return attempt;
 }
@@ -396,6 +420,7 @@ Result<std::string> download_file(const DownloadItem& item,
 
   ASSIGN_OR_RETURN(auto reusable, final_file_is_verified(item, context.final_path));
   if (reusable) {
+    log_event(kDownloadLogArea, "已下载并校验过，直接使用 " + context.final_path);
     progress(item.bytes);
     return context.final_path;
   }
@@ -405,6 +430,7 @@ Result<std::string> download_file(const DownloadItem& item,
   std::optional<AttemptFailure> last;
   for (const std::string& source : sources_of(item)) {
     if (last) {
+      log_event(kDownloadLogArea, "改用镜像 " + source);
       RETURN_IF_ERROR(prepare_next_source(*last, context.partial_path));
     }
     ASSIGN_OR_RETURN(auto reused,

@@ -54,4 +54,18 @@ std::optional<ProxyRoute> named_proxy_route(const UserProxyConfig& config,
   return ProxyRoute{.kind = ProxyRoute::Kind::kNamed, .proxy = config.proxy, .bypass = {}};
 }
 
+const char* proxy_source_text(ProxySource source) {
+  switch (source) {
+    case ProxySource::kSystemDefault:
+      return "系统默认设置";
+    case ProxySource::kScriptUrl:
+      return "用户的自动配置脚本";
+    case ProxySource::kAutoDetect:
+      return "自动检测的代理脚本";
+    case ProxySource::kNamedProxy:
+      return "用户设置的代理服务器";
+  }
+  return "未知的代理设置";
+}
+
 }  // namespace velmo

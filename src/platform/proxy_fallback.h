@@ -39,6 +39,9 @@ enum class ProxySource {
   kNamedProxy,     // the proxy named in the user's settings
 };
 
+// How the run log names a source ("系统默认设置", "自动配置脚本", ...).
+const char* proxy_source_text(ProxySource source);
+
 // The user's proxy settings, as WinHttpGetIEProxyConfigForCurrentUser
 // reports them; empty strings when absent.
 struct UserProxyConfig {

@@ -20,6 +20,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Lines waiting for the writer beyond this are dropped (errors excepted):
 // a runaway loop must not grow the process's memory without end.
 constexpr size_t kMaxWaitingLines = 4096;
+// What a copy added later is given first: the header and early lines,
+// which an unattended run writes before it knows where its copy goes.
+constexpr size_t kHistoryForCopies = 64 * 1024;
 constexpr char kCapNote[] = "日志已达到大小上限，此后只记录错误和最终结果。";
 
 LogTime now_for_log() {
@@ -160,10 +163,14 @@ class RunLogWriter {
       lock.unlock();
       for (File& copy : copies) {
         add_file(std::move(copy));
+        write_bytes(targets_.back(), history_);
       }
       for (const WaitingLine& line : batch) {
         for (Target& target : targets_) {
           write_line(target, line);
+        }
+        if (history_.size() + line.text.size() <= kHistoryForCopies) {
+          history_ += line.text;
         }
       }
       if (last_round) {
@@ -179,8 +186,9 @@ class RunLogWriter {
   const std::vector<std::string> allowed_queries_;
   const uint64_t cap_bytes_;
   const uint64_t error_limit_bytes_;
-  // Only the writer thread touches the files.
+  // Only the writer thread touches the files and the history.
   std::vector<Target> targets_;
+  std::string history_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -215,6 +223,10 @@ void remove_old_logs(const RunLogSetup& setup) {
 }  // namespace
 
 std::unique_ptr<RunLog> RunLog::start(const RunLogSetup& setup) {
+  if (setup.folder.empty()) {
+    return std::unique_ptr<RunLog>(
+        new RunLog(std::make_shared<RunLogWriter>(File(), setup), std::string()));
+  }
   remove_old_logs(setup);
   // Two logs of one process within a millisecond take the next free one,
   // so that neither is lost and the names still sort by time.

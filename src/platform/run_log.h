@@ -29,7 +29,8 @@ inline constexpr uint64_t kRunLogCapBytes = 1024 * 1024;
 inline constexpr uint64_t kRunLogErrorAllowance = 256 * 1024;
 
 struct RunLogSetup {
-  // The folder the files go in; made and protected by the caller.
+  // The folder the files go in; made and protected by the caller. Empty
+  // for a log that writes nothing.
   std::string folder;
   // The run's mode, part of the file name ("window", "quiet", ...).
   std::string mode;
@@ -55,8 +56,10 @@ class RunLog {
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
 
-  // Sends every line from here on to `copy` as well: the file the caller of
-  // an unattended run named. It gets its own byte-order mark.
+  // Sends the lines to `copy` as well: the file the caller of an unattended
+  // run named. It gets its own byte-order mark, the first lines written
+  // before it came (up to 64 KiB: the header and the start), then every
+  // line from here on.
   void add_copy(File copy);
 
   // Writes `final_line` (even past the cap), waits until every line is

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 
 namespace velmo {
 
@@ -110,9 +112,12 @@ std::string run_log_file_name(const LogTime& time, uint32_t process_id, std::str
   return name;
 }
 
-bool is_run_log_file_of_mode(std::string_view name, std::string_view mode) {
+namespace {
+
+// The mode part of a run log's name; nothing for any other name.
+std::optional<std::string_view> mode_of_run_log(std::string_view name) {
   if (!matches_time_prefix(name) || !name.ends_with(kLogSuffix)) {
-    return false;
+    return std::nullopt;
   }
   std::string_view rest = name.substr(kTimePrefixLength);
   rest.remove_suffix(kLogSuffix.size());
@@ -120,10 +125,55 @@ bool is_run_log_file_of_mode(std::string_view name, std::string_view mode) {
   while (digits < rest.size() && is_digit(rest[digits])) {
     ++digits;
   }
-  if (digits == 0 || digits >= rest.size() || rest[digits] != '-') {
-    return false;
+  if (digits == 0 || digits + 1 >= rest.size() || rest[digits] != '-') {
+    return std::nullopt;
   }
-  return rest.substr(digits + 1) == mode;
+  return rest.substr(digits + 1);
+}
+
+}  // namespace
+
+bool is_run_log_file_of_mode(std::string_view name, std::string_view mode) {
+  const std::optional<std::string_view> found = mode_of_run_log(name);
+  return found && *found == mode;
+}
+
+bool is_run_log_file(std::string_view name) {
+  return mode_of_run_log(name).has_value();
+}
+
+std::optional<std::string> newest_run_log(const std::vector<std::string>& names) {
+  std::optional<std::string> newest;
+  for (const std::string& name : names) {
+    // The fixed-width time comes first, so the greatest name is the newest.
+    if (is_run_log_file(name) && (!newest || name > *newest)) {
+      newest = name;
+    }
+  }
+  return newest;
+}
+
+std::vector<std::string> last_log_lines(std::string_view text, size_t count) {
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) {
+      break;
+    }
+    text.remove_prefix(end + 1);
+  }
+  if (lines.size() > count) {
+    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+  }
+  return lines;
 }
 
 std::vector<std::string> run_logs_to_remove(const std::vector<std::string>& names,

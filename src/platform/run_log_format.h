@@ -1,7 +1,9 @@
 #ifndef VELMO_PLATFORM_RUN_LOG_FORMAT_H_
 #define VELMO_PLATFORM_RUN_LOG_FORMAT_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,16 @@ std::string run_log_file_name(const LogTime& time, uint32_t process_id, std::str
 
 // Whether `name` is a run log file of `mode` as run_log_file_name makes them.
 bool is_run_log_file_of_mode(std::string_view name, std::string_view mode);
+
+// Whether `name` is a run log file of any mode.
+bool is_run_log_file(std::string_view name);
+
+// The newest run log among `names`, of any mode; nothing when none is one.
+std::optional<std::string> newest_run_log(const std::vector<std::string>& names);
+
+// The last `count` lines of a run log's text (the byte-order mark and line
+// ends taken off), oldest first.
+std::vector<std::string> last_log_lines(std::string_view text, size_t count);
 
 // The names among `names` to delete before a new run of `mode` adds its file,
 // so that `keep` files of that mode remain afterwards: the oldest first.

@@ -1,6 +1,8 @@
 #ifndef VELMO_TESTS_UNIT_DIAG_RUN_H_
 #define VELMO_TESTS_UNIT_DIAG_RUN_H_
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +31,17 @@ inline DiagRun run_under(HttpEndpoints http_endpoints, const std::vector<std::st
   std::ostringstream err;
   const int code = run_diag_under(http_endpoints, args, out, err);
   return {code, out.str(), err.str()};
+}
+
+// Each line of a run's output, parsed: velmo-diag prints one JSON object
+// per line.
+inline std::vector<nlohmann::json> json_lines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    lines.push_back(nlohmann::json::parse(line));
+  }
+  return lines;
 }
 
 }  // namespace velmo::diag

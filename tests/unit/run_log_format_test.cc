@@ -152,3 +152,49 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+TEST(NewestRunLogTest, IsTheLatestTimeOfAnyMode) {
+  const std::vector<std::string> names = {
+      run_log_file_name({2026, 12, 1, 0, 0, 0, 0}, 9, "launch"),
+      run_log_file_name({2026, 12, 3, 0, 0, 0, 0}, 2, "quiet"),
+      run_log_file_name({2026, 12, 2, 0, 0, 0, 0}, 99999, "window"),
+      "zzz-not-a-log.log",
+  };
+  EXPECT_EQ(newest_run_log(names), names[1]);
+  EXPECT_EQ(newest_run_log({"a.txt", "zzz.log"}), std::nullopt);
+  EXPECT_EQ(newest_run_log({}), std::nullopt);
+}
+
+struct TailCase {
+  const char* text;
+  size_t count;
+  std::vector<std::string> expected;
+};
+
+class LastLogLinesTest : public testing::TestWithParam<TailCase> {};
+
+TEST_P(LastLogLinesTest, TakesTheLastLinesWithoutTheirEnds) {
+  EXPECT_EQ(last_log_lines(GetParam().text, GetParam().count), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts,
+                         LastLogLinesTest,
+                         testing::Values(TailCase{"\xEF\xBB\xBF"
+                                                  "a\r\nb\r\nc\r\n",
+                                                  2,
+                                                  {"b", "c"}},
+                                         TailCase{"\xEF\xBB\xBF"
+                                                  "a\r\nb\r\n",
+                                                  5,
+                                                  {"a", "b"}},
+                                         TailCase{"a\r\nunfinished", 1, {"unfinished"}},
+                                         TailCase{"a\nb\n", 1, {"b"}},
+                                         TailCase{"a\r\n", 0, {}},
+                                         TailCase{"\xEF\xBB\xBF", 3, {}},
+                                         TailCase{"", 3, {}}));
+
+}  // namespace
+}  // namespace velmo

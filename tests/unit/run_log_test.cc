@@ -185,9 +185,9 @@ TEST_F(RunLogTest, LinesFromManyThreadsStayWhole) {
   EXPECT_EQ(count_of(text, "\r\n"), 801u);
 }
 
-TEST_F(RunLogTest, ACopyGetsItsOwnBomAndEveryLineFromThenOn) {
+TEST_F(RunLogTest, ACopyGetsItsOwnBomTheEarlyLinesAndEveryLineFromThenOn) {
   std::unique_ptr<RunLog> log = RunLog::start(setup("quiet"));
-  log_event("run", "只在运行日志里");
+  log_event("run", "头部");
   OsResult<File> copy = File::create_new(dir_.join("caller.log"));
   ASSERT_TRUE(copy.has_value());
   log->add_copy(std::move(*copy));
@@ -195,6 +195,8 @@ TEST_F(RunLogTest, ACopyGetsItsOwnBomAndEveryLineFromThenOn) {
   log->finish("退出码 0");
   const std::string copied = test::read_file(dir_.join("caller.log"));
   EXPECT_TRUE(copied.starts_with(kBom));
+  EXPECT_EQ(copied.rfind(kBom), 0u);
+  EXPECT_LT(copied.find(" run 头部\r\n"), copied.find("两处都有"));
   EXPECT_NE(copied.find("两处都有"), std::string::npos);
   EXPECT_TRUE(copied.ends_with(" run 退出码 0\r\n"));
   EXPECT_NE(test::read_file(log->path()).find("两处都有"), std::string::npos);
@@ -208,6 +210,24 @@ TEST_F(RunLogTest, AMissingFolderLeavesTheRunWithoutAFile) {
   log_event("run", "无处可写");
   log->finish("结束");
   EXPECT_FALSE(path_exists(s.folder));
+}
+
+}  // namespace
+}  // namespace velmo
+
+namespace velmo {
+namespace {
+
+TEST(RunLogWithoutFolderTest, WritesNothingAnywhere) {
+  test::TempDir dir("velmo-run-log-none");
+  const test::ScopedCurrentDirectory inside(dir.path());
+  RunLogSetup setup;
+  setup.mode = "window";
+  std::unique_ptr<RunLog> log = RunLog::start(setup);
+  EXPECT_TRUE(log->path().empty());
+  log_event("run", "无处可写");
+  log->finish("结束");
+  EXPECT_TRUE(directory_names(dir.path()).empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "app/assistant_version.h"
 #include "environment/component_set.h"
 #include "environment/data_directory.h"
 #include "environment/environment_check.h"
@@ -27,6 +28,7 @@
 #include "product_files/install_manifest.h"
 #include "velmo-diag/diag_install.h"
 #include "velmo-diag/diag_launch.h"
+#include "velmo-diag/diag_logs.h"
 #include "velmo-diag/diag_options.h"
 #include "velmo-diag/diag_recover.h"
 #include "velmo-diag/diag_release.h"
@@ -34,8 +36,6 @@
 namespace velmo::diag {
 
 namespace {
-
-constexpr char kAssistantVersion[] = "1.0.0";
 
 constexpr char kUsage[] =
     "usage: velmo-diag COMMAND [ARGS]\n"
@@ -100,7 +100,11 @@ constexpr char kUsage[] =
     "                 {\"state\":\"unrecovered\"} (exit 1, the reason on stderr).\n"
     "                 Items: program, manifest, programBackup, manifestBackup,\n"
     "                 partialProgram, commandLibrary, commandLibraryBackup,\n"
-    "                 launcher, launcherBackup, launcherPart\n";
+    "                 launcher, launcherBackup, launcherPart\n"
+    "  logs [--tail N]\n"
+    "                 where the assistant's run logs are: {\"folder\":...,\n"
+    "                 \"newest\":PATH|null}; with --tail, the newest log's last N\n"
+    "                 lines, one {\"line\":...} each\n";
 
 using tools::print_json;
 
@@ -378,6 +382,9 @@ int run_diag_under(HttpEndpoints http_endpoints,
   }
   if (command == "launch") {
     return command_launch(args, out, err, usage, http_endpoints);
+  }
+  if (command == "logs") {
+    return command_logs(args, out, err, usage);
   }
   if (command == "recover") {
     return command_recover(args, out, err, usage);

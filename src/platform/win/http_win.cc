@@ -11,6 +11,7 @@
 #include "platform/proxy_credentials.h"
 #include "platform/proxy_fallback.h"
 #include "platform/proxy_memory.h"
+#include "platform/run_log.h"
 #include "platform/secure_protocols.h"
 #include "platform/win/handles.h"
 #include "platform/win/proxy_logon_win.h"
@@ -254,6 +255,8 @@ RouteResult<std::unique_ptr<HttpResponse>> open_over(const HttpRequest& request,
                                            std::move(handle), *status, stages);
 }
 
+constexpr char kHttpLogArea[] = "proxy";
+
 std::string request_url(const HttpRequest& request) {
   return (request.secure ? "https://" : "http://") + request.host + ":" +
          std::to_string(request.port) + request.path;
@@ -308,6 +311,7 @@ Result<std::unique_ptr<HttpResponse>> open_http(const HttpRequest& request) {
       return fail(std::move(response.error().message));
     }
     default_message = std::move(response.error().message);
+    log_error(kHttpLogArea, *default_message + " 改用本账户的代理设置。");
   }
   const UserProxyConfig settings = read_user_proxy_config();
   std::string last_message;
@@ -317,13 +321,20 @@ Result<std::unique_ptr<HttpResponse>> open_http(const HttpRequest& request) {
     }
     const std::optional<ProxyRoute> route = route_from(source, settings, request);
     if (!route) {
+      log_event(kHttpLogArea, std::string(proxy_source_text(source)) + "：没有给出路线");
       continue;
     }
     auto response = open_over(request, source, *route);
     if (response) {
+      if (source != first) {
+        log_event(kHttpLogArea, std::string("经") + proxy_source_text(source) +
+                                    "连接成功，本次运行后续请求先用它");
+      }
       remember_proxy_source(source);
       return std::move(*response);
     }
+    log_error(kHttpLogArea,
+              std::string(proxy_source_text(source)) + "：" + response.error().message);
     if (!response.error().try_next) {
       return fail(std::move(response.error().message));
     }
