@@ -30,11 +30,13 @@ std::string environment_text(const EnvironmentCheck& check) {
   std::string text = report.os_label + "：" + report.verdict + "；已有组件";
   for (size_t value = 0; value < kComponentCount; ++value) {
     if (report.present.contains(static_cast<Component>(value))) {
-      text += " " + std::to_string(value);
+      text += ' ';
+      text += std::to_string(value);
     }
   }
   if (check.workbench_status) {
-    text += "；工作台状态 " + std::to_string(static_cast<int>(*check.workbench_status));
+    text += "；工作台状态 ";
+    text += std::to_string(static_cast<int>(*check.workbench_status));
   }
   return text;
 }
@@ -47,16 +49,20 @@ std::string worker_event_log_line(const WorkerEvent& event) {
   }
   std::string line = worker_event_name(event.tag);
   if (event.component != Component::General) {
-    line += " 组件 " + std::to_string(static_cast<uint32_t>(event.component));
+    line += " 组件 ";
+    line += std::to_string(static_cast<uint32_t>(event.component));
   }
   if (!event.message.empty()) {
-    line += "：" + event.message;
+    line += "：";
+    line += event.message;
   }
   if (event.release) {
-    line += "：版本 " + event.release->latest_version;
+    line += "：版本 ";
+    line += event.release->latest_version;
   }
   if (event.environment) {
-    line += "：" + environment_text(*event.environment);
+    line += "：";
+    line += environment_text(*event.environment);
   }
   line += restart_text(event.restart);
   return line;

@@ -24,11 +24,32 @@ bool is_scheme_char(char c) {
 }
 
 // Where a URL written into a message ends: white space, quotes, brackets,
-// and any non-ASCII byte (our messages put Chinese punctuation right after
-// an address).
-bool ends_url(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= 0x20 || byte >= 0x7f || c == '"' || c == '\'' || c == '<' || c == '>' ||
+// and the full-width punctuation our messages put right after an address.
+// Other non-ASCII text belongs to it: the installers' names are Chinese.
+constexpr std::string_view kFullWidthEnds[] = {
+    "\xEF\xBC\x8C",  // ，
+    "\xE3\x80\x82",  // 。
+    "\xEF\xBC\x9A",  // ：
+    "\xEF\xBC\x9B",  // ；
+    "\xEF\xBC\x88",  // （
+    "\xEF\xBC\x89",  // ）
+    "\xE3\x80\x81",  // 、
+    "\xE2\x80\x9C",  // “
+    "\xE2\x80\x9D",  // ”
+};
+
+bool ends_url(std::string_view rest) {
+  const auto byte = static_cast<unsigned char>(rest.front());
+  if (byte >= 0x80) {
+    for (const std::string_view end : kFullWidthEnds) {
+      if (rest.starts_with(end)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  const char c = rest.front();
+  return byte <= 0x20 || byte == 0x7f || c == '"' || c == '\'' || c == '<' || c == '>' ||
          c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' || c == ',';
 }
 
@@ -230,7 +251,7 @@ std::string redact_urls(std::string_view text, const std::vector<std::string>& a
       --start;
     }
     size_t end = marker + 3;
-    while (end < text.size() && !ends_url(text[end])) {
+    while (end < text.size() && !ends_url(text.substr(end))) {
       ++end;
     }
     if (start == marker) {

@@ -197,6 +197,10 @@ bool bring_other_assistant_window_to_front() {
   if (::IsIconic(window)) {
     ::ShowWindow(window, SW_RESTORE);
   }
+  // Raised first: a system that refuses to hand the foreground to another
+  // process (it may, when the user has moved on meanwhile) still shows the
+  // window above the others instead of leaving it hidden.
+  ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ::SetForegroundWindow(window);
   return true;
 }

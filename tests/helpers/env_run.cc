@@ -1,6 +1,6 @@
 // Starts a Windows program with environment variables of the test's choice.
 //
-//   velmo_env_run.exe [NAME=VALUE ...] -- PROGRAM [ARGS...]
+//   velmo_env_run.exe [--exit-code-to FILE] [NAME=VALUE ...] -- PROGRAM [ARGS...]
 //   velmo_env_run.exe --print-env NAME      (prints the variable's value)
 //   velmo_env_run.exe --print-args [ARGS...] (prints one argument a line)
 //
@@ -11,6 +11,10 @@
 // path and becomes "Z:\..." first. stdin, stdout and stderr are handed to the
 // program; the exit code is the program's. 120 to 123 are this helper's own
 // failures (usage, environment, start, wait).
+//
+// The shell sees a Windows program's exit code modulo 256 (1618 arrives as
+// 82); with --exit-code-to the whole code is also written to FILE, in
+// decimal, once the program has ended.
 //
 // The two --print modes let the tests check the environment and the quoting
 // of the command line through a real CreateProcessW.
@@ -41,7 +45,8 @@ int report(int code, std::wstring_view what) {
 
 int usage() {
   write_utf8(STD_ERROR_HANDLE,
-             L"usage: velmo_env_run.exe [NAME=VALUE ...] -- PROGRAM [ARGS...]\n"
+             L"usage: velmo_env_run.exe [--exit-code-to FILE] [NAME=VALUE ...] -- PROGRAM "
+             L"[ARGS...]\n"
              L"       velmo_env_run.exe --print-env NAME\n"
              L"       velmo_env_run.exe --print-args [ARGS...]\n");
   return kUsageError;
@@ -79,8 +84,25 @@ void make_std_handles_inheritable(STARTUPINFOW& startup) {
   }
 }
 
+bool write_exit_code(const std::wstring& path, DWORD code) {
+  const velmo::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    return false;
+  }
+  const std::string text = std::to_string(code) + "\n";
+  DWORD written = 0;
+  return ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size();
+}
+
 int run(int argc, wchar_t** argv) {
   int i = 1;
+  std::wstring exit_code_file;
+  if (argc >= 3 && std::wstring_view(argv[1]) == L"--exit-code-to") {
+    exit_code_file = to_windows_path(argv[2]);
+    i = 3;
+  }
   for (; i < argc && std::wstring_view(argv[i]) != L"--"; ++i) {
     const std::wstring_view assignment(argv[i]);
     const size_t equals = assignment.find(L'=');
@@ -122,6 +144,9 @@ int run(int argc, wchar_t** argv) {
   DWORD exit_code = 0;
   if (!::GetExitCodeProcess(process.get(), &exit_code)) {
     return report(kWaitError, L"cannot read the program's exit code");
+  }
+  if (!exit_code_file.empty() && !write_exit_code(exit_code_file, exit_code)) {
+    return report(kWaitError, L"cannot write the exit code to " + exit_code_file);
   }
   return static_cast<int>(exit_code);
 }

@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"从 https://a:b@h1/x?q=1，改用 http://h2/y?z=2。",
                    "从 https://***@h1/x?***，改用 http://h2/y?***。"},
         RedactCase{"(https://u:p@h/x) and 'ftp://u:p@h'", "(https://***@h/x) and 'ftp://***@h'"},
+        RedactCase{"请求 https://h/v1/downloads/工作台-Setup.exe?sig=1，从字节 0 起",
+                   "请求 https://h/v1/downloads/工作台-Setup.exe?***，从字节 0 起"},
+        RedactCase{"“https://u:p@h/工作台?k=v”", "“https://***@h/工作台?***”"},
         RedactCase{"no scheme ://u:p@h here", "no scheme ://u:p@h here"},
         RedactCase{"", ""},
         RedactCase{"trailing https://", "trailing https://"}));

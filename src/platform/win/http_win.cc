@@ -290,6 +290,25 @@ std::optional<ProxyRoute> route_from(ProxySource source,
                                              .deadline = deadline});
 }
 
+// Kept out of open_http, whose response handling the compiler otherwise
+// inlines into a false "free of a non-heap object" warning.
+[[gnu::noinline]] void log_default_route_failed(const std::string& message) {
+  log_error(kHttpLogArea, message + " 改用本账户的代理设置。");
+}
+
+[[gnu::noinline]] void log_no_route(ProxySource source) {
+  log_event(kHttpLogArea, std::string(proxy_source_text(source)) + "：没有给出路线");
+}
+
+[[gnu::noinline]] void log_route_worked(ProxySource source) {
+  log_event(kHttpLogArea,
+            std::string("经") + proxy_source_text(source) + "连接成功，本次运行后续请求先用它");
+}
+
+[[gnu::noinline]] void log_route_failed(ProxySource source, const std::string& message) {
+  log_error(kHttpLogArea, std::string(proxy_source_text(source)) + "：" + message);
+}
+
 }  // namespace
 
 // The routes in the order proxy_candidates gives, the remembered one first.
@@ -311,7 +330,7 @@ Result<std::unique_ptr<HttpResponse>> open_http(const HttpRequest& request) {
       return fail(std::move(response.error().message));
     }
     default_message = std::move(response.error().message);
-    log_error(kHttpLogArea, *default_message + " 改用本账户的代理设置。");
+    log_default_route_failed(*default_message);
   }
   const UserProxyConfig settings = read_user_proxy_config();
   std::string last_message;
@@ -321,20 +340,18 @@ Result<std::unique_ptr<HttpResponse>> open_http(const HttpRequest& request) {
     }
     const std::optional<ProxyRoute> route = route_from(source, settings, request);
     if (!route) {
-      log_event(kHttpLogArea, std::string(proxy_source_text(source)) + "：没有给出路线");
+      log_no_route(source);
       continue;
     }
     auto response = open_over(request, source, *route);
     if (response) {
       if (source != first) {
-        log_event(kHttpLogArea, std::string("经") + proxy_source_text(source) +
-                                    "连接成功，本次运行后续请求先用它");
+        log_route_worked(source);
       }
       remember_proxy_source(source);
       return std::move(*response);
     }
-    log_error(kHttpLogArea,
-              std::string(proxy_source_text(source)) + "：" + response.error().message);
+    log_route_failed(source, response.error().message);
     if (!response.error().try_next) {
       return fail(std::move(response.error().message));
     }
