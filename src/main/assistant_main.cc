@@ -151,8 +151,6 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   }
   const bool quiet = asks_for_quiet(args);
   const RunFlags flags = parse_run_flags(args);
-  const std::unique_ptr<RunLog> run_log = start_assistant_run_log(run_log_mode(flags, quiet));
-  log_run_header(args);
   // The startup launcher is copied from this program's own file, and only
   // from the handle taken here, before anything that takes time (the
   // archive check, a wait of possibly hours): whoever may change the folder
@@ -161,6 +159,8 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   // file from being replaced by an update.
   LauncherSource launcher_source =
       flags.launch_mode() && !quiet ? LauncherSource() : hold_own_image();
+  const std::unique_ptr<RunLog> run_log = start_assistant_run_log(run_log_mode(flags, quiet));
+  log_run_header(args);
   if (quiet) {
     const int code =
         run_quiet_mode(args, make_services(launcher_source), launcher_source, *run_log);
