@@ -17,7 +17,9 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/object_security.h"
+#include "platform/run_log.h"
 #include "platform/sha256.h"
+#include "temp_dir.h"
 #include "test_env.h"
 
 namespace velmo {
@@ -947,6 +949,58 @@ TEST(DownloadDirectoryTest, FollowsProgramDataAndIsCreated) {
   EXPECT_EQ(*directory, (root / "VelmoInstaller" / "downloads").string());
   EXPECT_TRUE(fs::is_directory(*directory));
   fs::remove_all(root);
+}
+
+// What support reads after a download: every request with its first byte
+// and answer, the pauses before resumes, the digest compared, and a
+// failure with the system's error code.
+class DownloaderLogTest : public DownloaderTest {
+ protected:
+  std::string logged(std::unique_ptr<RunLog> log) {
+    log->finish("end");
+    return test::read_file(log->path());
+  }
+  std::unique_ptr<RunLog> start_log() {
+    RunLogSetup setup;
+    setup.folder = logs_.path();
+    setup.mode = "window";
+    return RunLog::start(setup);
+  }
+
+  test::TempDir logs_{"velmo-dl-log"};
+};
+
+TEST_F(DownloaderLogTest, RequestsRangesResumesAndTheDigestAreLogged) {
+  std::unique_ptr<RunLog> log = start_log();
+  http_.answer({.status = 200, .body = content_.substr(0, 400), .chunk = 400});
+  http_.answer({.status = 206, .body = content_.substr(400), .chunk = 600});
+  ASSERT_TRUE(download().has_value());
+  const std::string text = logged(std::move(log));
+  const size_t first =
+      text.find(" download 请求 https://localhost/files/pkg.package，从字节 0 起，HTTP 200\r\n");
+  const size_t drop = text.find(" download ERROR pkg.package 下载不完整");
+  const size_t pause = text.find("毫秒后从字节 400 续传\r\n");
+  const size_t resumed =
+      text.find(" download 请求 https://localhost/files/pkg.package，从字节 400 起，HTTP 206\r\n");
+  const size_t digest = text.find(" download pkg.package 的 SHA-256 与策略相符：" + item_.sha256);
+  for (const size_t at : {first, drop, pause, resumed, digest}) {
+    ASSERT_NE(at, std::string::npos) << text;
+  }
+  EXPECT_LT(first, drop);
+  EXPECT_LT(drop, pause);
+  EXPECT_LT(pause, resumed);
+  EXPECT_LT(resumed, digest);
+}
+
+TEST_F(DownloaderLogTest, AFailureIsLoggedWithItsSystemErrorCode) {
+  std::unique_ptr<RunLog> log = start_log();
+  http_.answer({.status = 200, .body = content_, .chunk = 1000});
+  fs::remove_all(dir_);
+  const Result<std::string> result = download();
+  ASSERT_FALSE(result.has_value());
+  ASSERT_NE(result.error().find("(os error "), std::string::npos) << result.error();
+  const std::string text = logged(std::move(log));
+  EXPECT_NE(text.find(" download ERROR " + result.error()), std::string::npos) << text;
 }
 
 }  // namespace
