@@ -262,9 +262,9 @@ probe_key Escape
 await_exit 20
 expect "the first window closes with 0" 0 "$app_exit"
 
-echo "== a window while a quiet run works: it just ends"
+echo "== while a quiet run works: a window just ends, a second quiet run returns 1618"
 touch "$VELMO_NET_WWW/downloads.slow"
-publish 1.2.0 6
+publish 1.2.0 20
 mapfile -t env < <(machine_env)
 "$wine_run" "$env_run" "${env[@]}" -- "$assistant" --quiet --install-dir "$(win "$ide")" \
   </dev/null >/dev/null 2>&1 &
@@ -274,6 +274,9 @@ sleep 2
 run "$assistant" "" --install-dir "$(win "$ide")"
 expect "a window during a quiet run" 0 "$code"
 expect_match "its log says a quiet run works" "*正在无人值守运行*" "$(tr '\n' ' ' <<<"$log")"
+quiet "$work/IDE-third"
+expect "a second quiet run" 1618 "$code"
+expect_true "nothing installed by the second quiet run" test ! -e "$work/IDE-third"
 rm -f "$VELMO_NET_WWW/downloads.slow"
 await_exit 120
 expect "the quiet run finishes its update" 0 "$app_exit"
