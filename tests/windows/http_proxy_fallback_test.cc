@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plain_policy_request.h"
 #include "platform/http.h"
 #include "platform/proxy_memory.h"
 #include "platform/win/user_proxy_win.h"
@@ -49,22 +50,7 @@ std::optional<ProxyRoute> record_discovery(const ProxyDiscovery& discovery) {
 }
 
 HttpRequest closed_port_request() {
-  return HttpRequest{.verb = "GET",
-                     .host = "127.0.0.1",
-                     .port = kClosedPort,
-                     .secure = false,
-                     .path = "/v1/bootstrap",
-                     .range_offset = std::nullopt,
-                     .timeouts = {5000, 5000, 5000, 5000},
-                     .stages = {.open_session = "初始化失败",
-                                .connect = "连接失败",
-                                .open_request = "创建失败",
-                                .add_range = "范围失败",
-                                .send = "发送失败",
-                                .receive = "接收失败",
-                                .status = "状态失败",
-                                .query_data = "查询失败",
-                                .read_data = "读取失败"}};
+  return test::plain_policy_request("127.0.0.1", kClosedPort);
 }
 
 class HttpProxyFallbackTest : public testing::Test {

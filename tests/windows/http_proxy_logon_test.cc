@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "challenging_proxy.h"
+#include "plain_policy_request.h"
 #include "platform/http.h"
 #include "platform/proxy_memory.h"
 #include "platform/win/proxy_logon_win.h"
@@ -80,22 +81,7 @@ std::optional<ProxyRoute> discover_challenging_proxy(const ProxyDiscovery&) {
 }
 
 HttpRequest policy_request() {
-  return HttpRequest{.verb = "GET",
-                     .host = "localhost",
-                     .port = kRefusingPort,
-                     .secure = false,
-                     .path = "/v1/bootstrap",
-                     .range_offset = std::nullopt,
-                     .timeouts = {5000, 5000, 5000, 5000},
-                     .stages = {.open_session = "初始化失败",
-                                .connect = "连接失败",
-                                .open_request = "创建失败",
-                                .add_range = "范围失败",
-                                .send = "发送失败",
-                                .receive = "接收失败",
-                                .status = "状态失败",
-                                .query_data = "查询失败",
-                                .read_data = "读取失败"}};
+  return test::plain_policy_request("localhost", kRefusingPort);
 }
 
 struct LogonCase {
