@@ -209,7 +209,40 @@ void add_bottom(DrawList& list, const MainView& view, const HoverLevels& hover) 
       .text({30, 588, 690, 614}, view.footnote, 11, 400, TextAlign::kLeft, rgb_hex(0x969696));
 }
 
+// A ring of four bars inside the button's edges, over its fill and label
+// border alike, so it shows on every button in every state.
+void add_focus_ring(DrawList& list, const MainView& view) {
+  if (!view.focus_ring) {
+    return;
+  }
+  const Rect r = button_rect(*view.focus_ring);
+  const int left = r.left + kFocusRingInset;
+  const int top = r.top + kFocusRingInset;
+  const int right = r.right - kFocusRingInset;
+  const int bottom = r.bottom - kFocusRingInset;
+  const int w = kFocusRingWidth;
+  ElementWriter ring(list, MainElement::kFocusRing);
+  ring.fill({left, top, right, top + w}, view.focus_ring_colour);
+  ring.fill({left, bottom - w, right, bottom}, view.focus_ring_colour);
+  ring.fill({left, top + w, left + w, bottom - w}, view.focus_ring_colour);
+  ring.fill({right - w, top + w, right, bottom - w}, view.focus_ring_colour);
+}
+
 }  // namespace
+
+Rect button_rect(Button button) {
+  switch (button) {
+    case Button::kClose:
+      return kCloseButtonRect;
+    case Button::kChooseDirectory:
+      return kChooseDirectoryRect;
+    case Button::kSecondary:
+      return kSecondaryButtonRect;
+    case Button::kPrimary:
+      return kPrimaryButtonRect;
+  }
+  return kPrimaryButtonRect;
+}
 
 // Installing has no measurable progress, so a short segment sweeps along the
 // track instead; it enters and leaves the track's ends smoothly.
@@ -235,6 +268,7 @@ DrawList layout_main_window(const MainView& view, const HoverLevels& hover) {
   add_components_card(list, view);
   add_progress(list, view);
   add_bottom(list, view, hover);
+  add_focus_ring(list, view);
   return list;
 }
 

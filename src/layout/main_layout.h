@@ -1,6 +1,7 @@
 #ifndef VELMO_LAYOUT_MAIN_LAYOUT_H_
 #define VELMO_LAYOUT_MAIN_LAYOUT_H_
 
+#include "layout/button.h"
 #include "layout/draw_list.h"
 #include "layout/hover_levels.h"
 #include "layout/main_view.h"
@@ -41,6 +42,7 @@ enum class MainElement : int {
   kSecondaryButton,
   kPrimaryButton,
   kFootnote,
+  kFocusRing,
 };
 
 // The title bar across the top, the close button at its right end.
@@ -51,6 +53,13 @@ inline constexpr Rect kCloseButtonRect{680, 0, 720, 34};
 inline constexpr Rect kChooseDirectoryRect{578, 163, 668, 195};
 inline constexpr Rect kSecondaryButtonRect{468, 536, 566, 572};
 inline constexpr Rect kPrimaryButtonRect{578, 536, 690, 572};
+
+// Where each button is drawn and hit.
+Rect button_rect(Button button);
+
+// The focus ring's width and its distance inside the button's edges.
+inline constexpr int kFocusRingWidth = 2;
+inline constexpr int kFocusRingInset = 3;
 
 // The title bar drags the window, except for the close button's strip.
 inline constexpr Rect kTitleBarDragRect{kTitleBarRect.left, kTitleBarRect.top,

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "images/icon_state.h"
+#include "layout/button.h"
 #include "layout/rgb.h"
 
 namespace velmo {
@@ -25,6 +27,8 @@ struct ComponentRow {
 
 inline constexpr Rgb kRowStatusColour = rgb_hex(0xCCCCCC);
 inline constexpr Rgb kUnsupportedColour = rgb_hex(0xF48771);
+// Light on every button's fill and on the dark background around them.
+inline constexpr Rgb kFocusRingColour = rgb_hex(0xFFFFFF);
 
 // Everything the main layout reads, already worded. The screen logic fills it
 // once per paint; the layout turns it into drawing steps without knowing
@@ -49,6 +53,11 @@ struct MainView {
   bool choose_directory_enabled = true;
 
   std::string footnote;
+
+  // The keyboard's focus ring goes around this button; none until the
+  // user first presses Tab. High-contrast mode gives the ring its colour.
+  std::optional<Button> focus_ring;
+  Rgb focus_ring_colour = kFocusRingColour;
 
   int32_t progress = 0;  // 0..100
   uint32_t install_sweep = 0;

@@ -38,15 +38,25 @@ void choose_directory(UiState& state, const UiServices& services) {
   start_check_step(state, WindowStep{WindowStepKind::kChosenDirectory, *chosen}, *chosen, services);
 }
 
-AfterInput click(UiState& state, Button button, const UiServices& services) {
+bool click_acts(const UiState& state, Button button) {
   // While a worker downloads or installs every button is inert: a running
   // installation is never abandoned or restarted from the window.
   if (!close_requested(state)) {
-    return AfterInput::Repaint;
+    return false;
   }
   // While the window waits for a step of its own only the close button
   // acts: what the others do depends on the step's result.
   if (state.step && button != Button::kClose) {
+    return false;
+  }
+  if (button == Button::kPrimary) {
+    return state.screen == Screen::Ready || state.screen == Screen::Finished;
+  }
+  return true;
+}
+
+AfterInput click(UiState& state, Button button, const UiServices& services) {
+  if (!click_acts(state, button)) {
     return AfterInput::Repaint;
   }
   switch (button) {

@@ -23,6 +23,10 @@ void recheck(UiState& state, const UiServices& services);
 // cancelled dialog changes nothing.
 void choose_directory(UiState& state, const UiServices& services);
 
+// Whether a click on `button` would act now (what click() below does with
+// it is more than a repaint). The keyboard reaches only these buttons.
+bool click_acts(const UiState& state, Button button);
+
 // A click on one of the four buttons, by the current screen; "打开程序" on
 // Finished hands the workbench over to the launcher. Nothing but a repaint
 // while a worker downloads or installs or the hand-over runs, and only the

@@ -10,11 +10,6 @@ namespace velmo {
 
 namespace {
 
-void fail_with(UiState& state, std::string message) {
-  state.screen = Screen::Failed;
-  state.message = std::move(message);
-}
-
 void wait_for_exit(UiState& state) {
   // Once the workbench is gone the update goes on without another click.
   state.auto_continue = true;

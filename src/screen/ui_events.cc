@@ -32,11 +32,6 @@ void show_finished(UiState& state) {
   state.message = state.is_update ? kUpdateFinished : kInstallFinished;
 }
 
-void fail_with(UiState& state, std::string message) {
-  state.screen = Screen::Failed;
-  state.message = std::move(message);
-}
-
 void finish_installation(UiState& state, const UiServices& services) {
   if (!std::exchange(state.open_after_finish, false)) {
     show_finished(state);

@@ -1,5 +1,7 @@
 #include "screen/ui_state.h"
 
+#include <utility>
+
 namespace velmo {
 
 void InstallStartTime::set(std::optional<Instant> instant) {
@@ -28,6 +30,11 @@ void apply_environment_check(UiState& state, const EnvironmentCheck& check) {
   state.current_component = check.report.present.contains(Component::WebView2Runtime)
                                 ? Component::Workbench
                                 : Component::WebView2Runtime;
+}
+
+void fail_with(UiState& state, std::string message) {
+  state.screen = Screen::Failed;
+  state.message = std::move(message);
 }
 
 bool is_supported(const UiState& state) {

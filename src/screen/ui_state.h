@@ -90,6 +90,9 @@ InstallStartTime& install_start_time();
 // the start action set it: the finished screen still names what was done.
 void apply_environment_check(UiState& state, const EnvironmentCheck& check);
 
+// The Failed screen with `message`.
+void fail_with(UiState& state, std::string message);
+
 // A report is present and says the system is supported.
 bool is_supported(const UiState& state);
 

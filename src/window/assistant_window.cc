@@ -4,6 +4,7 @@
 #include "layout/main_layout.h"
 #include "platform/win/wide.h"
 #include "screen/button_states.h"
+#include "screen/keyboard_focus.h"
 #include "screen/main_view_builder.h"
 #include "screen/screen_actions.h"
 #include "screen/text_inputs.h"
@@ -15,6 +16,18 @@ namespace velmo {
 namespace {
 
 constexpr UINT_PTR kHoverTimer = 2;
+
+// In high-contrast mode the ring takes the theme's highlight colour, which
+// the user chose to stand out; otherwise the layout's own.
+std::optional<Rgb> high_contrast_focus_colour() {
+  HIGHCONTRASTW contrast{sizeof(contrast)};
+  if (!::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) ||
+      (contrast.dwFlags & HCF_HIGHCONTRASTON) == 0) {
+    return std::nullopt;
+  }
+  const COLORREF colour = ::GetSysColor(COLOR_HIGHLIGHT);
+  return Rgb{GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
 
 bool is_busy(const UiState& state) {
   return state.screen == Screen::Downloading || state.screen == Screen::InstallInProgress;
@@ -59,9 +72,7 @@ LRESULT AssistantWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
       on_click(lparam);
       return 0;
     case WM_KEYDOWN:
-      if (wparam == VK_ESCAPE) {
-        request_close();
-      }
+      on_key(wparam);
       return 0;
     case WM_CLOSE:
       request_close();
@@ -77,9 +88,12 @@ LRESULT AssistantWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
 
 // The texts are worded afresh for every paint, never cached.
 void AssistantWindow::on_paint() const {
-  paint(layout_main_window(
-      build_main_view(context_.state, text_inputs(context_.state, context_.services)),
-      hover_.levels));
+  MainView view = build_main_view(context_.state, text_inputs(context_.state, context_.services));
+  view.focus_ring = focus_ring_button(context_.state, focus_);
+  if (const std::optional<Rgb> colour = high_contrast_focus_colour()) {
+    view.focus_ring_colour = *colour;
+  }
+  paint(layout_main_window(view, hover_.levels));
 }
 
 void AssistantWindow::on_tick() {
@@ -134,11 +148,44 @@ LRESULT AssistantWindow::on_set_cursor(WPARAM wparam, LPARAM lparam) {
 
 void AssistantWindow::on_click(LPARAM lparam) {
   const POINT point = point_of(lparam);
-  const std::optional<Button> target = click_target(point.x, point.y);
-  if (!target) {
-    return;
+  if (const std::optional<Button> target = click_target(point.x, point.y)) {
+    press(*target);
   }
-  if (click(context_.state, *target, context_.services) == AfterInput::DestroyWindow) {
+}
+
+void AssistantWindow::on_key(WPARAM key) {
+  switch (key) {
+    case VK_ESCAPE:
+      request_close();
+      return;
+    case VK_TAB: {
+      const bool backwards = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      if (const std::optional<Button> next = next_focus(context_.state, focus_, backwards)) {
+        focus_ = next;
+        invalidate();
+      }
+      return;
+    }
+    case VK_RETURN:
+      if (const std::optional<Button> target =
+              pressed_button(context_.state, PressKey::kEnter, focus_)) {
+        press(*target);
+      }
+      return;
+    case VK_SPACE:
+      if (const std::optional<Button> target =
+              pressed_button(context_.state, PressKey::kSpace, focus_)) {
+        press(*target);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+// A button pressed by the keyboard acts exactly as a click on it.
+void AssistantWindow::press(Button button) {
+  if (click(context_.state, button, context_.services) == AfterInput::DestroyWindow) {
     ::DestroyWindow(handle());
     return;
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "layout/button.h"
 #include "layout/hover_animation.h"
 #include "window/base_window.h"
 #include "window/window_context.h"
@@ -21,7 +22,9 @@ inline constexpr char kAssistantTitle[] = "Velmo Qen 工作台智能安装引导
 bool bring_other_assistant_window_to_front();
 
 // The assistant's main window: the main layout with its four buttons, their
-// hover fade, and the title bar drag.
+// hover fade, the title bar drag, and the keyboard (Tab and Shift+Tab move a
+// focus ring over the buttons, Enter presses the primary button, Space the
+// focused one, Esc closes).
 class AssistantWindow final : public BaseWindow {
  public:
   // Creates and shows the window over `context`, which must outlive it.
@@ -40,6 +43,8 @@ class AssistantWindow final : public BaseWindow {
   void on_mouse_leave();
   LRESULT on_set_cursor(WPARAM wparam, LPARAM lparam);
   void on_click(LPARAM lparam);
+  void on_key(WPARAM key);
+  void press(Button button);
   void request_close();
 
   uint8_t hit_at(POINT client_point) const;
@@ -51,6 +56,8 @@ class AssistantWindow final : public BaseWindow {
   // Only the window thread reads or writes it (mouse messages, the hover
   // timer, painting), so it needs no lock.
   HoverState hover_;
+  // The button the keyboard's focus is on; none until the first Tab.
+  std::optional<Button> focus_;
 };
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw_list_probe.h"
+#include "layout/window_input.h"
 
 namespace velmo {
 namespace {
@@ -474,6 +475,58 @@ TEST(MainLayoutTest, InstallingSweepsASegmentThatWraps) {
     }
     ASSERT_TRUE(fill.has_value());
     EXPECT_EQ(*fill, (Rect{c.span->first, 470, c.span->second, 476}));
+  }
+}
+
+// The keyboard's ring: four bars of the ring's colour inside the focused
+// button, drawn last so nothing covers them; without focus not one step
+// more than the mouse's window.
+class FocusRingTest : public testing::TestWithParam<Button> {};
+
+TEST_P(FocusRingTest, FourBarsInsideTheFocusedButtonDrawnLast) {
+  MainView view = ready_view();
+  const DrawList plain = layout_main_window(view, HoverLevels{});
+  view.focus_ring = GetParam();
+  view.focus_ring_colour = rgb_hex(0x00FF00);
+  const DrawList ringed = layout_main_window(view, HoverLevels{});
+  ASSERT_EQ(ringed.ops.size(), plain.ops.size() + 4);
+  const Rect button = button_rect(GetParam());
+  Rect covered{button.right, button.bottom, button.left, button.top};
+  for (size_t i = plain.ops.size(); i < ringed.ops.size(); ++i) {
+    const DrawOp& op = ringed.ops[i];
+    EXPECT_EQ(op.element, static_cast<int>(MainElement::kFocusRing));
+    const auto* bar = std::get_if<FillStep>(&op.shape);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->colour, rgb_hex(0x00FF00));
+    EXPECT_GE(bar->rect.left, button.left + kFocusRingInset);
+    EXPECT_GE(bar->rect.top, button.top + kFocusRingInset);
+    EXPECT_LE(bar->rect.right, button.right - kFocusRingInset);
+    EXPECT_LE(bar->rect.bottom, button.bottom - kFocusRingInset);
+    EXPECT_TRUE(bar->rect.right - bar->rect.left == kFocusRingWidth ||
+                bar->rect.bottom - bar->rect.top == kFocusRingWidth);
+    covered = {std::min(covered.left, bar->rect.left), std::min(covered.top, bar->rect.top),
+               std::max(covered.right, bar->rect.right),
+               std::max(covered.bottom, bar->rect.bottom)};
+  }
+  // The bars close around the button's inside.
+  EXPECT_EQ(covered.left, button.left + kFocusRingInset);
+  EXPECT_EQ(covered.top, button.top + kFocusRingInset);
+  EXPECT_EQ(covered.right, button.right - kFocusRingInset);
+  EXPECT_EQ(covered.bottom, button.bottom - kFocusRingInset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons,
+                         FocusRingTest,
+                         testing::Values(Button::kClose,
+                                         Button::kChooseDirectory,
+                                         Button::kSecondary,
+                                         Button::kPrimary));
+
+TEST(ButtonRectTest, IsWhereEachButtonIsHit) {
+  for (Button button :
+       {Button::kClose, Button::kChooseDirectory, Button::kSecondary, Button::kPrimary}) {
+    const Rect r = button_rect(button);
+    EXPECT_EQ(click_target((r.left + r.right) / 2, (r.top + r.bottom) / 2), button);
   }
 }
 

@@ -32,46 +32,46 @@ TEST_P(QuietOptionsTest, ReadsTheUnattendedCommandLineStrictly) {
   }
 }
 
-const std::string kProgram = "C:\\Downloads\\velmo-assistant.exe";
+const std::string kQuietProgram = "C:\\Downloads\\velmo-assistant.exe";
 
 INSTANTIATE_TEST_SUITE_P(
     Lines,
     QuietOptionsTest,
     testing::Values(
-        QuietLineCase{"QuietAlone", {kProgram, "--quiet"}, QuietOptions{}},
+        QuietLineCase{"QuietAlone", {kQuietProgram, "--quiet"}, QuietOptions{}},
         QuietLineCase{"EveryOption",
-                      {kProgram, "--install-dir", "D:\\IDE", "--quiet", "--log", "C:\\l.txt",
+                      {kQuietProgram, "--install-dir", "D:\\IDE", "--quiet", "--log", "C:\\l.txt",
                        "--wait-for-process", "42"},
                       QuietOptions{"D:\\IDE", "C:\\l.txt", "42"}},
         QuietLineCase{
             "PathWithSpaces",
-            {kProgram, "--quiet", "--install-dir", "C:\\Program Files\\VelmoQen工作台"},
+            {kQuietProgram, "--quiet", "--install-dir", "C:\\Program Files\\VelmoQen工作台"},
             QuietOptions{"C:\\Program Files\\VelmoQen工作台", std::nullopt, std::nullopt}},
-        QuietLineCase{"UnknownSwitch", {kProgram, "--quiet", "--silent"}, std::nullopt},
-        QuietLineCase{"StrayValue", {kProgram, "--quiet", "D:\\IDE"}, std::nullopt},
-        QuietLineCase{"WindowModeSwitch", {kProgram, "--quiet", "--installer"}, std::nullopt},
-        QuietLineCase{"LaunchModeSwitch", {kProgram, "--quiet", "--launch-main"}, std::nullopt},
+        QuietLineCase{"UnknownSwitch", {kQuietProgram, "--quiet", "--silent"}, std::nullopt},
+        QuietLineCase{"StrayValue", {kQuietProgram, "--quiet", "D:\\IDE"}, std::nullopt},
+        QuietLineCase{"WindowModeSwitch", {kQuietProgram, "--quiet", "--installer"}, std::nullopt},
+        QuietLineCase{"LaunchModeSwitch", {kQuietProgram, "--quiet", "--launch-main"}, std::nullopt},
         QuietLineCase{"InstallDirWithoutValue",
-                      {kProgram, "--quiet", "--install-dir"},
+                      {kQuietProgram, "--quiet", "--install-dir"},
                       std::nullopt},
-        QuietLineCase{"LogWithoutValue", {kProgram, "--log", "--quiet"}, std::nullopt},
-        QuietLineCase{"EmptyValue", {kProgram, "--quiet", "--install-dir", ""}, std::nullopt},
+        QuietLineCase{"LogWithoutValue", {kQuietProgram, "--log", "--quiet"}, std::nullopt},
+        QuietLineCase{"EmptyValue", {kQuietProgram, "--quiet", "--install-dir", ""}, std::nullopt},
         QuietLineCase{"TwoInstallDirs",
-                      {kProgram, "--quiet", "--install-dir", "D:\\A", "--install-dir", "D:\\B"},
+                      {kQuietProgram, "--quiet", "--install-dir", "D:\\A", "--install-dir", "D:\\B"},
                       std::nullopt},
-        QuietLineCase{"TwiceQuiet", {kProgram, "--quiet", "--quiet"}, std::nullopt},
+        QuietLineCase{"TwiceQuiet", {kQuietProgram, "--quiet", "--quiet"}, std::nullopt},
         QuietLineCase{"SwitchesAreCaseSensitive",
-                      {kProgram, "--quiet", "--LOG", "x"},
+                      {kQuietProgram, "--quiet", "--LOG", "x"},
                       std::nullopt}),
     [](const testing::TestParamInfo<QuietLineCase>& info) { return std::string(info.param.name); });
 
 TEST(UsageSwitchTest, HelpAndSlashQuestionMarkAskForUsageAnywhereButAsTheProgram) {
-  EXPECT_TRUE(asks_for_usage({kProgram, "--help"}));
-  EXPECT_TRUE(asks_for_usage({kProgram, "--quiet", "/?"}));
-  EXPECT_FALSE(asks_for_usage({kProgram}));
+  EXPECT_TRUE(asks_for_usage({kQuietProgram, "--help"}));
+  EXPECT_TRUE(asks_for_usage({kQuietProgram, "--quiet", "/?"}));
+  EXPECT_FALSE(asks_for_usage({kQuietProgram}));
   EXPECT_FALSE(asks_for_usage({"--help"}));
-  EXPECT_FALSE(asks_for_usage({kProgram, "-h", "/help"}));
-  EXPECT_TRUE(asks_for_quiet({kProgram, "--resume", "--quiet"}));
+  EXPECT_FALSE(asks_for_usage({kQuietProgram, "-h", "/help"}));
+  EXPECT_TRUE(asks_for_quiet({kQuietProgram, "--resume", "--quiet"}));
   EXPECT_FALSE(asks_for_quiet({"--quiet"}));
 }
 
