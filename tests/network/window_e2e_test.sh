@@ -13,6 +13,9 @@
 #   badge moves the window, Esc closes it with exit code 0;
 # - --resume installing without a click, --installer installing and handing
 #   over to the launcher by itself, which then starts the workbench;
+# - the keyboard: Tab and Shift+Tab move the focus ring over the acting
+#   buttons only, Space presses the focused one, Enter the primary one, and
+#   neither acts while the window is busy or where a click would not;
 # - a policy the server refuses: Failed;
 # - an update while the workbench runs: WaitingForExit, continued by itself
 #   once the workbench exits (a build of the assistant that asks a process
@@ -51,6 +54,7 @@ readonly close_idle=3C3C3C close_hovered=B22D28
 readonly button_enabled=2D2D30 button_disabled=28282A
 readonly progress_fill=007ACC progress_track=333333
 readonly icon_ok=53D59C icon_pending=40A9FF icon_missing=FF8C70
+readonly focus_ring=FFFFFF
 
 # Client points inside the fills, clear of every text.
 readonly at_background="12 300" at_title_bar="100 4" at_header="400 40"
@@ -58,6 +62,9 @@ readonly at_close="684 4" at_choose="582 167" at_secondary="472 540" at_primary=
 readonly at_progress_start="56 473" at_progress_end="664 473"
 readonly close_centre="700 17" choose_centre="623 179" secondary_centre="517 554"
 readonly primary_centre="634 554" away="360 300"
+# Points on the top bar of the focus ring of each button (3 px inside its
+# edges), clear of its label.
+readonly ring_choose="590 166" ring_secondary="480 539" ring_primary="590 539" ring_close="686 3"
 
 reg() { "$wine_run" "$env_run" -- reg.exe "$@"; }
 
@@ -226,6 +233,9 @@ probe_click $choose_centre
 probe_click $secondary_centre
 probe_key Escape
 probe_drag $close_centre 80 60
+probe_key Tab
+probe_key space
+probe_key Return
 sleep 1
 expect_true "assistant still running" pid_alive "$app"
 expect "no new window (no folder dialog)" "$windows_before" \
@@ -234,6 +244,9 @@ probe_origin
 expect "the × strip does not drag" "$origin_before" "$probe_x $probe_y"
 grab
 expect_true "still busy (no re-check)" screen_is Busy
+for ring in "$ring_choose" "$ring_secondary" "$ring_primary" "$ring_close"; do
+  expect_true "no focus ring while busy at ($ring)" test "$(at "$ring")" != "$focus_ring"
+done
 
 echo "== InstallInProgress, then Finished"
 wait_screen Installing 60 installing || true
@@ -252,7 +265,7 @@ expect_match "the launcher's arguments" "--wait-for-process [1-9]* --launch-main
   "$(launcher_arguments "$ide")"
 kill_test_processes
 
-echo "== Ready elsewhere: the title bar drags, Esc closes with exit code 0"
+echo "== Ready elsewhere: the title bar drags, the keyboard moves the focus and installs, Esc closes with 0"
 rm -f "$VELMO_NET_WWW/downloads.slow"
 other="$work/Other"
 mkdir -p "$other"
@@ -266,9 +279,42 @@ expect "dragged by the title bar" "$((${origin_before% *} + 60)) $((${origin_bef
 probe_drag 360 17 -60 -40
 probe_origin
 expect "dragged back by the name badge" "$origin_before" "$probe_x $probe_y"
+grab
+for ring in "$ring_choose" "$ring_secondary" "$ring_primary" "$ring_close"; do
+  expect_true "no focus ring before the first Tab at ($ring)" test "$(at "$ring")" != "$focus_ring"
+done
+# ring_at KEY: presses KEY and names the button the ring is on.
+ring_at() {
+  local name
+  probe_key "$1"
+  sleep 0.3
+  grab
+  for name in choose secondary primary close; do
+    local point="ring_$name"
+    if [ "$(at "${!point}")" = "$focus_ring" ]; then
+      echo "$name"
+    fi
+  done
+}
+expect "Tab order" "choose secondary primary close choose" \
+  "$(for _ in 1 2 3 4 5; do ring_at Tab; done | tr '\n' ' ' | sed 's/ $//')"
+expect "Shift+Tab goes back" "close primary" \
+  "$(for _ in 1 2; do ring_at shift+Tab; done | tr '\n' ' ' | sed 's/ $//')"
+probe_crop "$shot" "$shots/focus.png"
+expect "Shift+Tab to 重新检测" "secondary" "$(ring_at shift+Tab)"
+mark=$(log_mark "$VELMO_NET_ACCESS_LOG")
+probe_key space
+sleep 2
+wait_screen Ready 60 || true
+expect_true "Space on 重新检测 checks again (the policy is asked again)" \
+  test "$(log_since "$VELMO_NET_ACCESS_LOG" "$mark" | grep -c '"GET /v1/bootstrap' || true)" -ge 1
+probe_key Return
+wait_screen Finished 90 || true
+expect_same_file "Enter on Ready installed release 1.0.0" "$(program_of 1.0.0)" \
+  "$other/VelmoQen工作台.exe"
 probe_key Escape
 await_exit 20
-expect "exit code after Esc on Ready" 0 "$app_exit"
+expect "exit code after Esc on Finished, reached by the keyboard" 0 "$app_exit"
 
 echo "== --resume and --installer continue without a click"
 resumed="$work/Resumed"
@@ -321,6 +367,10 @@ echo "== a policy the server refuses: Failed"
 touch "$VELMO_NET_WWW/policy.status-500"
 start "$assistant" "$other"
 wait_screen Failed 60 failed || true
+probe_key Return
+sleep 1
+grab
+expect_true "Enter on Failed does nothing (its primary button does not act)" screen_is Failed
 expect_fill "close button on Failed" "$at_close" "$close_idle"
 expect_fill "secondary button on Failed" "$at_secondary" "$button_enabled"
 probe_click $close_centre
