@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "platform/path_attributes.h"
+#include "platform/run_log.h"
 #include "platform/secure_directory.h"
 
 namespace velmo {
@@ -79,9 +80,11 @@ Status refresh_launcher(File& source, const LauncherLayout& layout) {
   }
   RETURN_IF_ERROR(write_verified_copy(source, source_digest, layout.part));
   if (path_exists(layout.launcher)) {
-    return swap_in(layout);
+    RETURN_IF_ERROR(swap_in(layout));
+  } else {
+    RETURN_IF_ERROR(with_phrase(rename_path(layout.part, layout.launcher), kUpdateFailed));
   }
-  RETURN_IF_ERROR(with_phrase(rename_path(layout.part, layout.launcher), kUpdateFailed));
+  log_event("launcher", "已放入启动器 " + layout.launcher + "（SHA-256 " + source_digest + "）");
   return ok();
 }
 

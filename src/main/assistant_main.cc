@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/worker_event_log.h"
 #include "environment/assistant_lock.h"
 #include "environment/data_directory.h"
 #include "environment/install_location.h"
@@ -212,7 +213,9 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
     if (dir) {
       context.services.recover_interrupted_update(*dir);
     }
-    apply_environment_check(context.state, context.services.check_environment(dir, std::nullopt));
+    const EnvironmentCheck check = context.services.check_environment(dir, std::nullopt);
+    log_worker_event(WorkerEvent::environment_checked(check));
+    apply_environment_check(context.state, check);
   }
 
   if (!register_window_class(instance)) {

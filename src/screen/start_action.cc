@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/run_log.h"
 #include "screen/component_labels.h"
 #include "screen/text_inputs.h"
 #include "screen/workbench_probe.h"
@@ -17,6 +18,7 @@ void wait_for_exit(UiState& state) {
   state.current_component = Component::Workbench;
   state.exit_poll_ticks = 0;
   state.message = "正在等待旧工作台正常退出；退出后将自动继续更新。";
+  log_event("window", "工作台正在运行：等待它退出后再更新");
 }
 
 void start_installation(UiState& state, const UiServices& services) {

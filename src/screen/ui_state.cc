@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/run_log.h"
+
 namespace velmo {
 
 void InstallStartTime::set(std::optional<Instant> instant) {
@@ -33,6 +35,7 @@ void apply_environment_check(UiState& state, const EnvironmentCheck& check) {
 }
 
 void fail_with(UiState& state, std::string message) {
+  log_error("window", message);
   state.screen = Screen::Failed;
   state.message = std::move(message);
 }

@@ -315,6 +315,11 @@ expect_same_file "Enter on Ready installed release 1.0.0" "$(program_of 1.0.0)" 
 probe_key Escape
 await_exit 20
 expect "exit code after Esc on Finished, reached by the keyboard" 0 "$app_exit"
+window_log=$(find "$program_data/VelmoInstaller/logs" -name '*-window.log' | sort | tail -n 1)
+expect_match "the window's run log ends with what it showed" \
+  "* run 窗口关闭，界面：已完成，提示：*；退出码 0" "$(tr -d '\r' <"$window_log" | tail -n 1)"
+expect_true "the window's run log holds the installation" grep -q " worker InstallCompleted" \
+  "$window_log"
 
 echo "== --resume and --installer continue without a click"
 resumed="$work/Resumed"
