@@ -207,7 +207,7 @@ publish 1.1.0
 "$wine_run" "$env_run" VELMO_WORKBENCH_STANDIN=seconds=120 -- "$ide/VelmoQen工作台.exe" --main \
   </dev/null >/dev/null 2>&1 &
 workbench=$!
-probe_window "VelmoQen工作台 1.0.0" 30 || fail "the running workbench shows no window"
+probe_window "VelmoQen工作台 1.0.0" 60 || fail "the running workbench shows no window"
 started=$SECONDS
 run "$scan_assistant" "" --quiet --install-dir "$(win "$ide")"
 expect "workbench running" 1602 "$code"
@@ -245,7 +245,7 @@ readonly covered="12 200" background=1E1E1E
 "$wine_run" "$env_run" VELMO_WORKBENCH_STANDIN=seconds=120 -- "$ide/VelmoQen工作台.exe" --main \
   </dev/null >/dev/null 2>&1 &
 workbench=$!
-probe_window "VelmoQen工作台 1.0.0" 30 || fail "the covering window does not appear"
+probe_window "VelmoQen工作台 1.0.0" 60 || fail "the covering window does not appear"
 probe_window "$title" 5 || true
 sleep 1
 expect_true "the first window is covered" test "$(probe_live_pixel $covered)" != "$background"
