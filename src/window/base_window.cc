@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "images/embedded_image_view.h"
+#include "layout/dpi_scale.h"
 #include "platform/win/wide.h"
 #include "window/gdi_painter.h"
 
@@ -89,10 +90,12 @@ void BaseWindow::paint(const DrawList& steps) const {
       [](ImageId image) -> std::optional<DibView> { return embedded_image_view(image); });
 }
 
-LRESULT BaseWindow::caption_hit(LPARAM screen_point, bool (*drags_at)(int x, int y)) const {
+// The windows are drawn at the layouts' design DPI.
+LRESULT BaseWindow::caption_hit(LPARAM screen_point,
+                                bool (*drags_at)(int x, int y, int dpi)) const {
   POINT point = point_of(screen_point);
   ::ScreenToClient(handle(), &point);
-  return drags_at(point.x, point.y) ? HTCAPTION : HTCLIENT;
+  return drags_at(point.x, point.y, kDesignDpi) ? HTCAPTION : HTCLIENT;
 }
 
 POINT BaseWindow::point_of(LPARAM lparam) {

@@ -56,7 +56,7 @@ class BaseWindow {
   void paint(const DrawList& steps) const;
   // HTCAPTION where `drags_at` says a press drags the window, HTCLIENT
   // elsewhere (WM_NCHITTEST).
-  LRESULT caption_hit(LPARAM screen_point, bool (*drags_at)(int x, int y)) const;
+  LRESULT caption_hit(LPARAM screen_point, bool (*drags_at)(int x, int y, int dpi)) const;
 
   // The point a mouse message carries, sign-extended as a multi-monitor
   // desktop needs.

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Table,
 // where they say the press drags.
 struct DragCase {
   const char* name;
-  bool (*drags_at)(int x, int y);
+  bool (*drags_at)(int x, int y, int dpi);
   int x;
   int y;
   bool drags;
@@ -127,7 +127,7 @@ class TitleBarDragTest : public testing::TestWithParam<DragCase> {};
 
 TEST_P(TitleBarDragTest, DragsOnlyOverTheTitleBar) {
   const DragCase& c = GetParam();
-  EXPECT_EQ(c.drags_at(c.x, c.y), c.drags);
+  EXPECT_EQ(c.drags_at(c.x, c.y, kDesignDpi), c.drags);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table,
