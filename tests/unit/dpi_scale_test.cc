@@ -38,24 +38,13 @@ INSTANTIATE_TEST_SUITE_P(Values,
                                          ScaleCase{17, 192, 34},
                                          ScaleCase{257, 96, 257}));
 
-// Every rectangle a step covers, for the checks below.
+// The area a step covers, for the checks below. A computed bitmap keeps
+// its pixels at every DPI, so its scaled clip stands for it.
 std::optional<Rect> area_of(const DrawOp& op) {
-  if (const auto* fill = std::get_if<FillStep>(&op.shape)) {
-    return fill->rect;
-  }
-  if (const auto* box = std::get_if<RoundedBoxStep>(&op.shape)) {
-    return box->rect;
-  }
-  if (const auto* text = std::get_if<TextStep>(&op.shape)) {
-    return text->rect;
-  }
-  if (const auto* image = std::get_if<ImageStep>(&op.shape)) {
-    return Rect{image->x, image->y, image->x + image->dest_width, image->y + image->dest_height};
-  }
   if (const auto* bitmap = std::get_if<BitmapStep>(&op.shape)) {
     return bitmap->clip;
   }
-  return std::nullopt;
+  return test::step_rect(op);
 }
 
 bool overlap(const Rect& a, const Rect& b) {

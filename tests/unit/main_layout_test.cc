@@ -65,23 +65,6 @@ Kind kind_of(const DrawOp& op) {
   return static_cast<Kind>(op.shape.index());
 }
 
-Rect rect_of(const DrawOp& op) {
-  if (const auto* step = std::get_if<FillStep>(&op.shape)) {
-    return step->rect;
-  }
-  if (const auto* step = std::get_if<RoundedBoxStep>(&op.shape)) {
-    return step->rect;
-  }
-  if (const auto* step = std::get_if<TextStep>(&op.shape)) {
-    return step->rect;
-  }
-  if (const auto* step = std::get_if<ImageStep>(&op.shape)) {
-    return {step->x, step->y, step->x + step->dest_width, step->y + step->dest_height};
-  }
-  const auto& bitmap = std::get<BitmapStep>(op.shape);
-  return {bitmap.x, bitmap.y, bitmap.x + bitmap.width, bitmap.y + bitmap.height};
-}
-
 struct ExpectedOp {
   MainElement element;
   Kind kind;
@@ -147,7 +130,7 @@ TEST(MainLayoutTest, DrawsEveryElementInPaintingOrderWithItsGeometry) {
     SCOPED_TRACE("step " + std::to_string(i));
     EXPECT_EQ(list.ops[i].element, static_cast<int>(expected[i].element));
     EXPECT_EQ(kind_of(list.ops[i]), expected[i].kind);
-    EXPECT_EQ(rect_of(list.ops[i]), expected[i].rect);
+    EXPECT_EQ(test::step_rect(list.ops[i]), expected[i].rect);
   }
 }
 
@@ -159,7 +142,7 @@ TEST(MainLayoutTest, TheSheenFollowsTheBadgeWhileTheIntroRuns) {
   EXPECT_EQ(list.ops[2].element, static_cast<int>(MainElement::kNameBadge));
   EXPECT_EQ(list.ops[3].element, static_cast<int>(MainElement::kBadgeSheen));
   const auto& sheen = std::get<BitmapStep>(list.ops[3].shape);
-  EXPECT_EQ(rect_of(list.ops[3]), (Rect{291, 6, 429, 28}));
+  EXPECT_EQ(test::step_rect(list.ops[3]), (Rect{291, 6, 429, 28}));
   EXPECT_EQ(sheen.bgr0.size(), 138u * 22u * 4u);
   EXPECT_EQ(sheen.clip, (Rect{291, 6, 430, 29}));
   EXPECT_EQ(sheen.clip_corner, 4);
