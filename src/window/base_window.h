@@ -49,6 +49,8 @@ class BaseWindow {
   virtual LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) = 0;
 
   HWND handle() const { return window_.get(); }
+  // The DPI the window is drawn at: its monitor's, followed on every move.
+  int dpi() const { return dpi_; }
   LRESULT default_handling(UINT message, WPARAM wparam, LPARAM lparam) const;
   void invalidate() const;
   // Paints `steps` into the window (WM_PAINT), through an off-screen bitmap
@@ -69,6 +71,7 @@ class BaseWindow {
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   UniqueWindow window_;
+  int dpi_ = 96;
 };
 
 }  // namespace velmo
