@@ -6,12 +6,13 @@
 # 1.5 times its size, its fills, icons and focus ring sit at the scaled
 # coordinates, the pointer hovers, clicks and drags where the scaled window
 # draws its buttons and title bar, and a press where the 100 % window would
-# have its button does nothing. The prefix's own DPI is put back at the end.
+# have its button does nothing; the startup window opens scaled as well.
+# The prefix's own DPI is put back at the end.
 #
 #   window_dpi_e2e_test.sh BUILD_DIR
 #
-# With VELMO_WINDOW_SHOTS=DIR, the scaled Ready window is saved there as
-# ready-150.png.
+# With VELMO_WINDOW_SHOTS=DIR, the scaled windows are saved there as
+# ready-150.png and startup-150.png.
 set -euo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=net_test_lib.sh
@@ -162,4 +163,25 @@ expect "the click started the download" yes "$busy"
 expect_fill "primary while downloading" "$at_primary" "$primary_inactive"
 
 kill_test_processes
+
+echo "== the startup window at 150 %"
+"$wine_run" "$env_run" "ProgramData=$(win "$program_data")" -- "$assistant" --preview-startup \
+  </dev/null >"$work/startup.out" 2>&1 &
+startup=$!
+if probe_window "Velmo Qen 工作台" 60; then
+  eval "$(probe_xdotool getwindowgeometry --shell "$probe_wid" | grep -E '^(WIDTH|HEIGHT)=')"
+  expect "startup window size at 144 DPI" "930x375" "${WIDTH}x$HEIGHT"
+  sleep 1
+  grab
+  probe_crop "$shot" "$shots/startup-150.png" 930 375
+  expect_fill "startup title bar" "300 20" "$title_bar"
+  expect_fill "startup background under the emblem" "30 300" "$background"
+  expect_fill "startup background right of the footer" "925 370" "$background"
+  probe_key Escape
+  expect_true "Esc closes the startup window" probe_gone 10
+else
+  fail "no startup window"
+fi
+kill "$startup" 2>/dev/null || true
+
 test_finish
