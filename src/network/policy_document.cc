@@ -49,20 +49,33 @@ enum class Field {
   kTarget,
   kArch,
   kMirrors,
+  kKeyId,
+  kSerial,
+  kExpires,
+  kSignature,
   kUnknown,
 };
 
-constexpr size_t kFieldCount = 9;
+constexpr size_t kFieldCount = 13;
 
 // The array form predates the mirrors and keeps its eight values: a ninth
 // element is refused there as before.
 constexpr size_t kArrayFieldCount = 8;
 
 constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
-    "currentVersion", "minSupportedVersion", "latestVersion", "downloadUrl",
-    "updateSha256",   "installerBytes",      "target",        "arch",
-    "mirrors",
+    "currentVersion", "minSupportedVersion",
+    "latestVersion",  "downloadUrl",
+    "updateSha256",   "installerBytes",
+    "target",         "arch",
+    "mirrors",        "keyId",
+    "serial",         "expires",
+    "signature",
 };
+
+bool is_signature_field(Field field) {
+  return field == Field::kKeyId || field == Field::kSerial || field == Field::kExpires ||
+         field == Field::kSignature;
+}
 
 Field field_by_name(std::string_view name) {
   for (size_t i = 0; i < kFieldCount; ++i) {
@@ -156,6 +169,7 @@ class PolicyReader {
   bool open(Layout layout) {
     if (depth_ == 0) {
       layout_ = layout;
+      policy_.array_form = layout == Layout::kArray;
       depth_ = 1;
       return true;
     }
@@ -163,6 +177,13 @@ class PolicyReader {
       const std::optional<Field> field = next_field();
       if (field == Field::kMirrors && layout == Layout::kArray) {
         return open_mirrors();
+      }
+      // Skipped as an unknown key's value would be; only a build with
+      // pinned keys cares, and refuses it.
+      if (field && is_signature_field(*field)) {
+        policy_.signature.malformed = true;
+        ++depth_;
+        return true;
       }
       // A container is never a valid value of the other fields; only
       // unknown keys may hold one, and then it is skipped.
@@ -200,6 +221,10 @@ class PolicyReader {
     std::bitset<kFieldCount> required = present_;
     required.set(static_cast<size_t>(Field::kInstallerBytes));
     required.set(static_cast<size_t>(Field::kMirrors));
+    for (const Field optional :
+         {Field::kKeyId, Field::kSerial, Field::kExpires, Field::kSignature}) {
+      required.set(static_cast<size_t>(optional));
+    }
     return required.all();
   }
 
@@ -232,6 +257,10 @@ class PolicyReader {
     if (field == Field::kInstallerBytes) {
       return store_size(value);
     }
+    if (is_signature_field(field)) {
+      store_signature_field(field, value);
+      return true;
+    }
     std::string* target = string_field(field);
     if (target == nullptr || value.kind != ValueKind::kString) {
       return false;
@@ -262,6 +291,34 @@ class PolicyReader {
     return true;
   }
 
+  // A value of the wrong type marks the signature malformed instead of
+  // making the document invalid: to a build without pinned keys these are
+  // keys like any other.
+  void store_signature_field(Field field, const Value& value) {
+    const bool wants_text = field == Field::kKeyId || field == Field::kSignature;
+    const ValueKind wanted = wants_text ? ValueKind::kString : ValueKind::kUnsigned;
+    if (value.kind != wanted) {
+      policy_.signature.malformed = true;
+      return;
+    }
+    switch (field) {
+      case Field::kKeyId:
+        policy_.signature.key_id = std::move(*value.text);
+        return;
+      case Field::kSignature:
+        policy_.signature.signature = std::move(*value.text);
+        return;
+      case Field::kSerial:
+        policy_.signature.serial = value.number;
+        return;
+      case Field::kExpires:
+        policy_.signature.expires = value.number;
+        return;
+      default:
+        return;
+    }
+  }
+
   // The member a string field fills; nullptr for the others.
   std::string* string_field(Field field) {
     switch (field) {
@@ -281,6 +338,10 @@ class PolicyReader {
         return &policy_.arch;
       case Field::kInstallerBytes:
       case Field::kMirrors:
+      case Field::kKeyId:
+      case Field::kSerial:
+      case Field::kExpires:
+      case Field::kSignature:
       case Field::kUnknown:
         break;
     }

@@ -13,6 +13,21 @@
 
 namespace velmo {
 
+// The keys a signed policy adds (keyId, serial, expires, signature), each
+// present only when the document holds it with its JSON type (strings, and
+// non-negative integers for serial and expires). `malformed` when one of
+// them is there with another type: a build without pinned keys skips them
+// as any other key, one with keys refuses the policy.
+struct PolicySignatureFields {
+  std::optional<std::string> key_id;
+  std::optional<uint64_t> serial;
+  std::optional<uint64_t> expires;
+  std::optional<std::string> signature;
+  bool malformed = false;
+
+  bool operator==(const PolicySignatureFields&) const = default;
+};
+
 // The bootstrap policy as the vendor's service sends it, read but not yet
 // checked.
 struct BootstrapPolicy {
@@ -28,6 +43,10 @@ struct BootstrapPolicy {
   // Other download addresses of the installer, in document order; empty
   // when the key is absent.
   std::vector<std::string> mirrors;
+  // The signature's keys as sent; a build without pinned keys ignores them.
+  PolicySignatureFields signature;
+  // Read from the older array form, which cannot carry a signature.
+  bool array_form = false;
 
   bool operator==(const BootstrapPolicy&) const = default;
 };
@@ -37,8 +56,10 @@ struct BootstrapPolicy {
 // installerBytes (optional, non-negative integer or null), target and arch
 // (the others are strings), and the optional mirrors (an array of at most
 // kMaxInstallerMirrors strings), or a JSON array of exactly the first eight
-// values in this order (that older form has no mirrors). Other keys are
-// skipped whatever they hold. A key repeated at the top level, a byte order
+// values in this order (that older form has no mirrors). The signature's
+// keys keyId, serial, expires and signature are read as PolicySignatureFields
+// and never make the document invalid. Other keys are skipped whatever they
+// hold. A key repeated at the top level, a byte order
 // mark, invalid UTF-8 and anything but JSON whitespace after the document
 // are refused. Every failure gives "正式更新策略格式无效，已停止当前操作。".
 Result<BootstrapPolicy> parse_bootstrap_policy(std::string_view body);

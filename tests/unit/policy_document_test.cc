@@ -231,14 +231,62 @@ INSTANTIATE_TEST_SUITE_P(
                   sample_policy()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The older array form, which a build with pinned keys refuses.
+BootstrapPolicy sample_array_policy(std::optional<uint64_t> installer_bytes = 5) {
+  BootstrapPolicy p = sample_policy(installer_bytes);
+  p.array_form = true;
+  return p;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Array,
     ParsePolicyTest,
-    testing::Values(ParseCase{"EightValues", kSampleArray, sample_policy()},
+    testing::Values(ParseCase{"EightValues", kSampleArray, sample_array_policy()},
                     ParseCase{"NullSize", R"(["a","b","c","d","e",null,"f","g"])",
-                              sample_policy(std::nullopt)},
+                              sample_array_policy(std::nullopt)},
                     ParseCase{"SurroundingWhitespace", std::string("\n ") + kSampleArray + "\r\n",
-                              sample_policy()}),
+                              sample_array_policy()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+BootstrapPolicy sample_policy_signed(PolicySignatureFields signature) {
+  BootstrapPolicy p = sample_policy();
+  p.signature = std::move(signature);
+  return p;
+}
+
+// The signature's keys are read when they have their types; any other type
+// only marks the signature malformed, so a build without pinned keys reads
+// the policy exactly as before they existed.
+INSTANTIATE_TEST_SUITE_P(
+    Signature,
+    ParsePolicyTest,
+    testing::Values(
+        ParseCase{"AllFour",
+                  sample_object_plus(R"("keyId":"k-1","serial":1765000000,)"
+                                     R"("expires":1767000000,"signature":"c2ln")"),
+                  sample_policy_signed({"k-1", 1765000000u, 1767000000u, "c2ln", false})},
+        ParseCase{"OnlySome", sample_object_plus(R"("keyId":"k")"),
+                  sample_policy_signed({"k", std::nullopt, std::nullopt, std::nullopt, false})},
+        ParseCase{
+            "SerialAsText", sample_object_plus(R"("serial":"5")"),
+            sample_policy_signed({std::nullopt, std::nullopt, std::nullopt, std::nullopt, true})},
+        ParseCase{
+            "NegativeExpiry", sample_object_plus(R"("expires":-1)"),
+            sample_policy_signed({std::nullopt, std::nullopt, std::nullopt, std::nullopt, true})},
+        ParseCase{
+            "FractionalSerial", sample_object_plus(R"("serial":1.5)"),
+            sample_policy_signed({std::nullopt, std::nullopt, std::nullopt, std::nullopt, true})},
+        ParseCase{
+            "NullSignature", sample_object_plus(R"("signature":null)"),
+            sample_policy_signed({std::nullopt, std::nullopt, std::nullopt, std::nullopt, true})},
+        ParseCase{
+            "SignatureAsObject", sample_object_plus(R"("signature":{"r":[1],"s":"x"})"),
+            sample_policy_signed({std::nullopt, std::nullopt, std::nullopt, std::nullopt, true})},
+        ParseCase{"KeyIdAsArray", sample_object_plus(R"("keyId":["a","b"],"serial":7)"),
+                  sample_policy_signed({std::nullopt, 7u, std::nullopt, std::nullopt, true})},
+        // Inside another value they are nobody's signature.
+        ParseCase{"InsideUnknownValue", sample_object_plus(R"("old":{"keyId":"k","serial":"x"})"),
+                  sample_policy()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -333,7 +381,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"TargetTwice", sample_object_plus(R"("target":"windows")")},
         // Rejected like the known keys: a repeated key means different
         // things to different JSON readers.
-        RejectCase{"UnknownKeyTwice", sample_object_plus(R"("extra":1,"extra":1)")}),
+        RejectCase{"UnknownKeyTwice", sample_object_plus(R"("extra":1,"extra":1)")},
+        RejectCase{"SignatureTwice", sample_object_plus(R"("signature":"a","signature":"b")")},
+        RejectCase{"SerialTwice", sample_object_plus(R"("serial":1,"serial":2)")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -39,6 +39,8 @@ using UniqueBcryptAlgorithm = UniqueAny<BCRYPT_ALG_HANDLE, &close_bcrypt_algorit
 
 using UniqueBcryptHash = UniqueAny<BCRYPT_HASH_HANDLE, &::BCryptDestroyHash>;
 
+using UniqueBcryptKey = UniqueAny<BCRYPT_KEY_HANDLE, &::BCryptDestroyKey>;
+
 // Pens, brushes, fonts, bitmaps and regions.
 template <typename T>
 using UniqueGdiObject = UniqueAny<T, &::DeleteObject>;
