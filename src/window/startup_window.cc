@@ -1,6 +1,7 @@
 #include "window/startup_window.h"
 
 #include "app/receiver_slot.h"
+#include "layout/accessible_tree.h"
 #include "layout/startup_layout.h"
 #include "screen/screen_actions.h"
 #include "screen/startup_tick.h"
@@ -13,13 +14,15 @@ std::unique_ptr<StartupWindow> StartupWindow::open(HINSTANCE instance, WindowCon
   if (!window->create(instance, kStartupTitle, kStartupWidth, kStartupHeight)) {
     return nullptr;
   }
+  window->accessibility_ = std::make_unique<WindowAccessibility>(window->handle());
+  window->repaint_now();
   return window;
 }
 
 LRESULT StartupWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT:
-      paint(layout_startup_window(build_startup_view(context_.state)));
+      on_paint();
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -47,11 +50,25 @@ LRESULT StartupWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
     case WM_CLOSE:
       request_close();
       return 0;
+    case WM_GETOBJECT:
+      return accessibility_ ? accessibility_->answer_get_object(wparam, lparam)
+                            : default_handling(message, wparam, lparam);
     case WM_DESTROY:
+      if (accessibility_) {
+        accessibility_->disconnect();
+      }
       ::PostQuitMessage(0);
       return 0;
     default:
       return default_handling(message, wparam, lparam);
+  }
+}
+
+void StartupWindow::on_paint() {
+  const StartupView view = build_startup_view(context_.state);
+  paint(layout_startup_window(view));
+  if (accessibility_) {
+    accessibility_->show(startup_accessible_tree(kStartupTitle, view), dpi());
   }
 }
 
