@@ -43,8 +43,8 @@ std::unique_ptr<AssistantWindow> AssistantWindow::open(HINSTANCE instance, Windo
     return nullptr;
   }
   context.services.choose_folder = [owner = window->handle()] { return show_folder_dialog(owner); };
-  window->accessibility_ = std::make_unique<WindowAccessibility>(window->handle());
-  window->repaint_now();
+  window->accessibility_ = std::make_unique<WindowAccessibility>(
+      window->handle(), [self = window.get()] { return self->accessible_snapshot(); });
   return window;
 }
 
@@ -101,16 +101,15 @@ LRESULT AssistantWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
 
 // The texts are worded afresh for every paint, never cached.
 void AssistantWindow::on_paint() const {
+  if (accessibility_) {
+    accessibility_->refresh();
+  }
   MainView view = build_main_view(context_.state, text_inputs(context_.state, context_.services));
   view.focus_ring = focus_ring_button(context_.state, focus_);
   if (const std::optional<Rgb> colour = high_contrast_focus_colour()) {
     view.focus_ring_colour = *colour;
   }
   paint(layout_main_window(view, hover_.levels));
-  if (accessibility_) {
-    accessibility_->show(
-        main_accessible_tree(kAssistantTitle, view, buttons_acting(context_.state)), dpi());
-  }
 }
 
 void AssistantWindow::on_tick() {
@@ -207,6 +206,13 @@ void AssistantWindow::press(Button button) {
     return;
   }
   invalidate();
+}
+
+// What a screen reader is told: the view as painted, with its focus ring.
+AccessibleSnapshot AssistantWindow::accessible_snapshot() const {
+  MainView view = build_main_view(context_.state, text_inputs(context_.state, context_.services));
+  view.focus_ring = focus_ring_button(context_.state, focus_);
+  return {main_accessible_tree(kAssistantTitle, view, buttons_acting(context_.state)), dpi()};
 }
 
 // A screen reader's press: the screen may have changed since the element

@@ -47,6 +47,7 @@ class AssistantWindow final : public BaseWindow {
   void on_key(WPARAM key);
   void press(Button button);
   void on_uia_invoke(WPARAM button);
+  AccessibleSnapshot accessible_snapshot() const;
   void request_close();
 
   uint8_t hit_at(POINT client_point) const;

@@ -14,15 +14,15 @@ std::unique_ptr<StartupWindow> StartupWindow::open(HINSTANCE instance, WindowCon
   if (!window->create(instance, kStartupTitle, kStartupWidth, kStartupHeight)) {
     return nullptr;
   }
-  window->accessibility_ = std::make_unique<WindowAccessibility>(window->handle());
-  window->repaint_now();
+  window->accessibility_ = std::make_unique<WindowAccessibility>(
+      window->handle(), [self = window.get()] { return self->accessible_snapshot(); });
   return window;
 }
 
 LRESULT StartupWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT:
-      on_paint();
+      paint(layout_startup_window(build_startup_view(context_.state)));
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -64,12 +64,8 @@ LRESULT StartupWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
   }
 }
 
-void StartupWindow::on_paint() {
-  const StartupView view = build_startup_view(context_.state);
-  paint(layout_startup_window(view));
-  if (accessibility_) {
-    accessibility_->show(startup_accessible_tree(kStartupTitle, view), dpi());
-  }
+AccessibleSnapshot StartupWindow::accessible_snapshot() const {
+  return {startup_accessible_tree(kStartupTitle, build_startup_view(context_.state)), dpi()};
 }
 
 void StartupWindow::on_tick() {
@@ -81,6 +77,10 @@ void StartupWindow::on_tick() {
       ::DestroyWindow(handle());
       return;
     case AfterStartupTimer::Repaint:
+      // The startup view changes only on a tick: readers are told here.
+      if (accessibility_) {
+        accessibility_->refresh();
+      }
       invalidate();
       return;
   }

@@ -27,8 +27,8 @@ class StartupWindow final : public BaseWindow {
 
   LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) override;
 
-  void on_paint();
   void on_tick();
+  AccessibleSnapshot accessible_snapshot() const;
   void request_close();
 
   WindowContext& context_;

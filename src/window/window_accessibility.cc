@@ -15,11 +15,11 @@ WindowAccessibility::~WindowAccessibility() {
   disconnect();
 }
 
-void WindowAccessibility::show(AccessibleTree tree, int dpi) {
-  AccessibleSnapshot before = std::exchange(shown_, AccessibleSnapshot{std::move(tree), dpi});
-  if (!elements_) {
+void WindowAccessibility::refresh() {
+  if (!elements_ || disconnected_) {
     return;
   }
+  const AccessibleSnapshot before = std::exchange(shown_, source_());
   elements_->update(shown_);
   raise_changes(before.tree, shown_.tree);
 }
@@ -29,6 +29,7 @@ LRESULT WindowAccessibility::answer_get_object(WPARAM wparam, LPARAM lparam) {
     return ::DefWindowProcW(window_, WM_GETOBJECT, wparam, lparam);
   }
   if (!elements_) {
+    shown_ = source_();
     elements_ = std::make_shared<UiaElementSet>(window_);
     elements_->update(shown_);
   }

@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "layout/accessible_tree.h"
 #include "window/uia_element_set.h"
@@ -18,15 +20,19 @@ namespace velmo {
 // client first asks: a run without a screen reader pays nothing.
 class WindowAccessibility {
  public:
-  explicit WindowAccessibility(HWND window) : window_(window) {}
+  // `source` tells what the window shows now, at its DPI; it is asked on
+  // the window thread, and only while a client is there.
+  using Source = std::function<AccessibleSnapshot()>;
+
+  WindowAccessibility(HWND window, Source source) : window_(window), source_(std::move(source)) {}
   ~WindowAccessibility();
   WindowAccessibility(const WindowAccessibility&) = delete;
   WindowAccessibility& operator=(const WindowAccessibility&) = delete;
 
-  // What the window drew just now, at its DPI (window thread). Raises
-  // LiveRegionChanged for live texts with news and AutomationFocusChanged
-  // when the focus ring moved, once a client is there to hear them.
-  void show(AccessibleTree tree, int dpi);
+  // The window shows something new (window thread): once a client has
+  // asked, the elements follow, LiveRegionChanged is raised for live texts
+  // with news and AutomationFocusChanged when the focus ring moved.
+  void refresh();
 
   // WM_GETOBJECT: the root element for UI Automation's request, the
   // default handling for every other (MSAA's among them).
@@ -43,6 +49,7 @@ class WindowAccessibility {
   void raise_changes(const AccessibleTree& before, const AccessibleTree& after);
 
   const HWND window_;
+  const Source source_;
   AccessibleSnapshot shown_;
   std::shared_ptr<UiaElementSet> elements_;
   bool disconnected_ = false;

@@ -92,8 +92,8 @@ class UiaElementTest : public testing::Test {
                                     window_class.hInstance, nullptr));
     ASSERT_TRUE(window_);
     raised_events().clear();
-    accessibility_.emplace(window_.get());
-    show(uia_test_view());
+    accessibility_.emplace(window_.get(), [this] { return current_; });
+    current_ = {main_accessible_tree("窗口", uia_test_view(), kUiaPrimaryInert), 96};
     accessibility_->answer_get_object(0, kUiaRootObjectId);
     ASSERT_TRUE(accessibility_->elements());
   }
@@ -103,8 +103,13 @@ class UiaElementTest : public testing::Test {
     drain_invokes();
   }
 
+  // The window shows `view` now.
   void show(const MainView& view, const ButtonsActing& acting = kUiaPrimaryInert, int dpi = 96) {
-    accessibility_->show(main_accessible_tree("窗口", view, acting), dpi);
+    show_tree(main_accessible_tree("窗口", view, acting), dpi);
+  }
+  void show_tree(AccessibleTree tree, int dpi = 96) {
+    current_ = {std::move(tree), dpi};
+    accessibility_->refresh();
   }
 
   ComPtr<UiaElement> element(size_t index) const {
@@ -123,6 +128,7 @@ class UiaElementTest : public testing::Test {
   }
 
   UniqueWindow window_;
+  AccessibleSnapshot current_;
   std::optional<WindowAccessibility> accessibility_;
   ScopedSeam<UiaEventRaiser, set_uia_event_raiser_for_testing> recorder_{&record_event};
 };
@@ -430,7 +436,7 @@ TEST_F(UiaElementTest, DisconnectedElementsAreNoLongerAvailable) {
 // The startup window's bar never knows how far the launch is: a progress
 // bar without a range, beside its live status.
 TEST_F(UiaElementTest, StartupBarIsIndeterminateBesideALiveStatus) {
-  accessibility_->show(startup_accessible_tree("启动", StartupView{}), 96);
+  show_tree(startup_accessible_tree("启动", StartupView{}));
   const ComPtr<UiaElement> bar = element(3);
   ASSERT_TRUE(bar);
   EXPECT_EQ(int_property(bar.get(), UIA_ControlTypePropertyId), kUiaProgressBarControlType);
@@ -446,10 +452,19 @@ TEST_F(UiaElementTest, StartupBarIsIndeterminateBesideALiveStatus) {
 // Only UI Automation's own request makes elements; MSAA's and the others
 // get the default handling.
 TEST_F(UiaElementTest, OtherObjectRequestsMakeNoElements) {
-  WindowAccessibility other(window_.get());
-  other.show(main_accessible_tree("窗口", uia_test_view(), kUiaPrimaryInert), 96);
+  int asked = 0;
+  WindowAccessibility other(window_.get(), [&asked] {
+    ++asked;
+    return AccessibleSnapshot{main_accessible_tree("窗口", uia_test_view(), kUiaPrimaryInert), 96};
+  });
   other.answer_get_object(0, OBJID_CLIENT);
+  other.refresh();
   EXPECT_FALSE(other.elements());
+  // Until a client asks, the window's picture is not even worded.
+  EXPECT_EQ(asked, 0);
+  other.answer_get_object(0, kUiaRootObjectId);
+  EXPECT_TRUE(other.elements());
+  EXPECT_EQ(asked, 1);
 }
 
 }  // namespace
