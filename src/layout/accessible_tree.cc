@@ -13,14 +13,13 @@ namespace velmo {
 
 namespace {
 
-constexpr char kChooseDirectoryName[] = "选择目录";
 constexpr char kComponentListName[] = "组件检测";
 constexpr char kMainProgressName[] = "安装进度";
 constexpr char kStartupProgressName[] = "启动进度";
 // Between a component and its status, as the row reads on screen.
 constexpr char kRowNameSeparator[] = "：";
 
-Rect step_bounds(const DrawOp& op) {
+Rect accessible_step_bounds(const DrawOp& op) {
   if (const auto* step = std::get_if<FillStep>(&op.shape)) {
     return step->rect;
   }
@@ -51,7 +50,7 @@ std::vector<Rect> element_steps(const DrawList& list, int element) {
   std::vector<Rect> rects;
   for (const DrawOp& op : list.ops) {
     if (op.element == element) {
-      rects.push_back(step_bounds(op));
+      rects.push_back(accessible_step_bounds(op));
     }
   }
   return rects;
@@ -71,7 +70,8 @@ Rect drawn_bounds(const DrawList& list, Element element) {
   return bounds_of(rects, 0, rects.size());
 }
 
-// The headline is worded inside the layout; read it from there.
+// Some labels (the startup headline, "选择目录") are worded inside the
+// layouts; they are read from there.
 template <typename Element>
 std::string drawn_text(const DrawList& list, Element element) {
   for (const DrawOp& op : list.ops) {
@@ -101,12 +101,12 @@ class TreeWriter {
   AccessibleTree tree_;
 };
 
-std::string main_button_name(const MainView& view, Button button) {
+std::string main_button_name(const MainView& view, const DrawList& list, Button button) {
   switch (button) {
     case Button::kClose:
       return kCloseButtonName;
     case Button::kChooseDirectory:
-      return kChooseDirectoryName;
+      return drawn_text(list, MainElement::kChooseDirectoryButton);
     case Button::kSecondary:
       return view.secondary_label;
     case Button::kPrimary:
@@ -115,12 +115,14 @@ std::string main_button_name(const MainView& view, Button button) {
   return {};
 }
 
-void add_button(TreeWriter& tree,
-                size_t parent,
-                const MainView& view,
-                const ButtonsActing& acting,
-                Button button) {
-  tree.add(parent, AccessibleRole::kButton, main_button_name(view, button), button_rect(button));
+void add_button_node(TreeWriter& tree,
+                     size_t parent,
+                     const MainView& view,
+                     const DrawList& list,
+                     const ButtonsActing& acting,
+                     Button button) {
+  tree.add(parent, AccessibleRole::kButton, main_button_name(view, list, button),
+           button_rect(button));
   AccessibleNode& node = tree.last();
   const bool acts = acting[static_cast<size_t>(button)];
   node.enabled = acts;
@@ -129,7 +131,7 @@ void add_button(TreeWriter& tree,
   node.button = button;
 }
 
-void add_text(TreeWriter& tree, size_t parent, std::string text, Rect rect, LiveSetting live) {
+void add_text_node(TreeWriter& tree, size_t parent, std::string text, Rect rect, LiveSetting live) {
   tree.add(parent, AccessibleRole::kText, std::move(text), rect);
   tree.last().live = live;
 }
@@ -210,25 +212,26 @@ AccessibleTree main_accessible_tree(const std::string& window_title,
   TreeWriter tree;
   const size_t root = tree.add(kNoAccessibleParent, AccessibleRole::kWindow, window_title,
                                {0, 0, kMainWidth, kMainHeight});
-  add_button(tree, root, view, acting, Button::kClose);
-  add_text(tree, root, view.header_text, drawn_bounds(list, MainElement::kHeaderText),
-           LiveSetting::kOff);
-  add_text(tree, root, view.version_chip, drawn_bounds(list, MainElement::kVersionChip),
-           LiveSetting::kOff);
-  add_text(tree, root, view.title, drawn_bounds(list, MainElement::kTitle), LiveSetting::kPolite);
-  add_text(tree, root, view.description, drawn_bounds(list, MainElement::kDescription),
-           LiveSetting::kOff);
-  add_text(tree, root, view.location_text, drawn_bounds(list, MainElement::kPathText),
-           LiveSetting::kOff);
-  add_button(tree, root, view, acting, Button::kChooseDirectory);
+  add_button_node(tree, root, view, list, acting, Button::kClose);
+  add_text_node(tree, root, view.header_text, drawn_bounds(list, MainElement::kHeaderText),
+                LiveSetting::kOff);
+  add_text_node(tree, root, view.version_chip, drawn_bounds(list, MainElement::kVersionChip),
+                LiveSetting::kOff);
+  add_text_node(tree, root, view.title, drawn_bounds(list, MainElement::kTitle),
+                LiveSetting::kPolite);
+  add_text_node(tree, root, view.description, drawn_bounds(list, MainElement::kDescription),
+                LiveSetting::kOff);
+  add_text_node(tree, root, view.location_text, drawn_bounds(list, MainElement::kPathText),
+                LiveSetting::kOff);
+  add_button_node(tree, root, view, list, acting, Button::kChooseDirectory);
   add_component_list(tree, root, view, list);
   add_main_progress(tree, root, view, list);
-  add_text(tree, root, view.status_line, drawn_bounds(list, MainElement::kStatusLine),
-           LiveSetting::kPolite);
-  add_button(tree, root, view, acting, Button::kSecondary);
-  add_button(tree, root, view, acting, Button::kPrimary);
-  add_text(tree, root, view.footnote, drawn_bounds(list, MainElement::kFootnote),
-           LiveSetting::kOff);
+  add_text_node(tree, root, view.status_line, drawn_bounds(list, MainElement::kStatusLine),
+                LiveSetting::kPolite);
+  add_button_node(tree, root, view, list, acting, Button::kSecondary);
+  add_button_node(tree, root, view, list, acting, Button::kPrimary);
+  add_text_node(tree, root, view.footnote, drawn_bounds(list, MainElement::kFootnote),
+                LiveSetting::kOff);
   return tree.take();
 }
 
@@ -238,10 +241,10 @@ AccessibleTree startup_accessible_tree(const std::string& window_title, const St
   TreeWriter tree;
   const size_t root = tree.add(kNoAccessibleParent, AccessibleRole::kWindow, window_title,
                                {0, 0, kStartupWidth, kStartupHeight});
-  add_text(tree, root, drawn_text(list, StartupElement::kHeadline),
-           drawn_bounds(list, StartupElement::kHeadline), LiveSetting::kOff);
-  add_text(tree, root, startup_status_text(view), drawn_bounds(list, StartupElement::kStatusText),
-           LiveSetting::kPolite);
+  add_text_node(tree, root, drawn_text(list, StartupElement::kHeadline),
+                drawn_bounds(list, StartupElement::kHeadline), LiveSetting::kOff);
+  add_text_node(tree, root, startup_status_text(view),
+                drawn_bounds(list, StartupElement::kStatusText), LiveSetting::kPolite);
   tree.add(root, AccessibleRole::kProgressBar, kStartupProgressName,
            drawn_bounds(list, StartupElement::kTrack));
   return tree.take();

@@ -11,7 +11,7 @@ namespace velmo {
 
 namespace {
 
-CONTROLTYPEID control_type_of(AccessibleRole role) {
+CONTROLTYPEID uia_control_type(AccessibleRole role) {
   switch (role) {
     case AccessibleRole::kWindow:
       return kUiaWindowControlType;
@@ -29,17 +29,17 @@ CONTROLTYPEID control_type_of(AccessibleRole role) {
   return kUiaTextControlType;
 }
 
-void set_bool(VARIANT* value, bool flag) {
+void set_variant_bool(VARIANT* value, bool flag) {
   value->vt = VT_BOOL;
   value->boolVal = flag ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
-void set_int(VARIANT* value, int number) {
+void set_variant_int(VARIANT* value, int number) {
   value->vt = VT_I4;
   value->lVal = number;
 }
 
-HRESULT set_string(VARIANT* value, const std::string& utf8) {
+HRESULT set_variant_string(VARIANT* value, const std::string& utf8) {
   const std::wstring wide = to_wide(utf8);
   BSTR text = ::SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
   if (text == nullptr) {
@@ -52,24 +52,24 @@ HRESULT set_string(VARIANT* value, const std::string& utf8) {
 
 // Only the node's own answers; every other property is left to UI
 // Automation's defaults (VT_EMPTY).
-HRESULT node_property(const AccessibleNode& node, PROPERTYID property, VARIANT* value) {
+HRESULT uia_node_property(const AccessibleNode& node, PROPERTYID property, VARIANT* value) {
   switch (property) {
     case UIA_NamePropertyId:
-      return set_string(value, node.name);
+      return set_variant_string(value, node.name);
     case UIA_ControlTypePropertyId:
-      set_int(value, control_type_of(node.role));
+      set_variant_int(value, uia_control_type(node.role));
       return S_OK;
     case UIA_IsEnabledPropertyId:
-      set_bool(value, node.enabled);
+      set_variant_bool(value, node.enabled);
       return S_OK;
     case UIA_IsKeyboardFocusablePropertyId:
-      set_bool(value, node.focusable);
+      set_variant_bool(value, node.focusable);
       return S_OK;
     case UIA_HasKeyboardFocusPropertyId:
-      set_bool(value, node.focused);
+      set_variant_bool(value, node.focused);
       return S_OK;
     case UIA_LiveSettingPropertyId:
-      set_int(value, node.live == LiveSetting::kPolite ? kUiaLivePolite : kUiaLiveOff);
+      set_variant_int(value, node.live == LiveSetting::kPolite ? kUiaLivePolite : kUiaLiveOff);
       return S_OK;
     default:
       return S_OK;
@@ -77,14 +77,14 @@ HRESULT node_property(const AccessibleNode& node, PROPERTYID property, VARIANT* 
 }
 
 template <typename T>
-HRESULT hand_out_interface(T* object, T** out) {
+HRESULT hand_out_reference(T* object, T** out) {
   object->AddRef();
   *out = object;
   return S_OK;
 }
 
 // The node's drawn rectangle at the window's DPI, in screen pixels.
-UiaRect screen_rect(HWND window, const Rect& design, int dpi) {
+UiaRect uia_screen_rect(HWND window, const Rect& design, int dpi) {
   const Rect scaled = scale_rect(design, dpi);
   POINT origin{scaled.left, scaled.top};
   ::ClientToScreen(window, &origin);
@@ -171,7 +171,7 @@ HRESULT UiaElement::GetPropertyValue(PROPERTYID property, VARIANT* value) {
   if (!snapshot) {
     return kUiaElementNotAvailable;
   }
-  return node_property(snapshot->tree.nodes[index_], property, value);
+  return uia_node_property(snapshot->tree.nodes[index_], property, value);
 }
 
 // The root stands on the window: its host provider adds what the system
@@ -246,7 +246,7 @@ HRESULT UiaElement::get_BoundingRectangle(UiaRect* rect) {
   if (!snapshot) {
     return kUiaElementNotAvailable;
   }
-  *rect = screen_rect(set_->window(), snapshot->tree.nodes[index_].rect, snapshot->dpi);
+  *rect = uia_screen_rect(set_->window(), snapshot->tree.nodes[index_].rect, snapshot->dpi);
   return S_OK;
 }
 
@@ -273,7 +273,7 @@ HRESULT UiaElement::get_FragmentRoot(IRawElementProviderFragmentRoot** root) {
   if (!element) {
     return kUiaElementNotAvailable;
   }
-  return hand_out_interface<IRawElementProviderFragmentRoot>(element.get(), root);
+  return hand_out_reference<IRawElementProviderFragmentRoot>(element.get(), root);
 }
 
 HRESULT UiaElement::ElementProviderFromPoint(double x,
@@ -396,7 +396,7 @@ HRESULT UiaElement::hand_out(std::optional<size_t> index,
   if (!element) {
     return S_OK;
   }
-  return hand_out_interface<IRawElementProviderFragment>(element.get(), found);
+  return hand_out_reference<IRawElementProviderFragment>(element.get(), found);
 }
 
 }  // namespace velmo
