@@ -3,15 +3,27 @@
 // UiaNodeFromHandle and UiaNavigate (the raw view: every element), the way
 // a screen reader would.
 //
-//   velmo_uia_probe.exe [--wait SECONDS] TITLE
+//   velmo_uia_probe.exe [--wait SECONDS] [--hold SECONDS] TITLE
 //
 // Prints one line per element, depth first:
 //   DEPTH<TAB>CONTROL_TYPE<TAB>ENABLED<TAB>NAME
 // with ENABLED as 1, 0 or - (not told). Exit 0 when the walk finished, 1 when
 // a step failed (the line "failed=STEP hr=0x..." says which), 2 on a usage
-// error. Patterns are not tried: Wine 8 has no UiaGetPatternProvider (a call
-// ends the process), so Invoke is tested in-process. uiautomationcore.dll is loaded from
-// System32 by name, as the toolchain has no import library for it.
+// error. --wait gives the window that long to appear; --hold keeps the
+// window's root element that long after the walk (see below).
+//
+// Patterns are not tried: Wine 8 has no UiaGetPatternProvider (a call ends
+// the process), so Invoke is tested in-process. uiautomationcore.dll is
+// loaded from System32 by name, as the toolchain has no import library for
+// it.
+//
+// Wine 8 serves another process's clients from a provider thread in the
+// window's process, which it ends when the last client lets go of its last
+// element, and starts again for the next client. Now and then that restart
+// deadlocks inside COM (the "dcom registered server interfaces" lock), and
+// the window's thread hangs in WM_GETOBJECT for good. A test that walks a
+// window several times keeps one probe holding the root meanwhile, so the
+// provider thread never ends between two walks.
 #include <windows.h>
 
 #include <ole2.h>
@@ -163,13 +175,19 @@ HWND find_window(const std::wstring& title, int wait_seconds) {
 
 int wmain(int argc, wchar_t** argv) {
   int wait_seconds = 0;
+  int hold_seconds = 0;
   int at = 1;
   if (at + 2 < argc && std::wcscmp(argv[at], L"--wait") == 0) {
     wait_seconds = std::wcstol(argv[at + 1], nullptr, 10);
     at += 2;
   }
+  if (at + 2 < argc && std::wcscmp(argv[at], L"--hold") == 0) {
+    hold_seconds = std::wcstol(argv[at + 1], nullptr, 10);
+    at += 2;
+  }
   if (at != argc - 1) {
-    write_utf8(STD_ERROR_HANDLE, L"usage: velmo_uia_probe.exe [--wait SECONDS] TITLE\n");
+    write_utf8(STD_ERROR_HANDLE,
+               L"usage: velmo_uia_probe.exe [--wait SECONDS] [--hold SECONDS] TITLE\n");
     return kProbeUsage;
   }
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -186,6 +204,7 @@ int wmain(int argc, wchar_t** argv) {
     return failed(L"node_from_handle", hr);
   }
   const HRESULT walked = walk(client, root, 0);
+  ::Sleep(static_cast<DWORD>(hold_seconds) * 1000);
   client.node_release(root);
   if (SUCCEEDED(com)) {
     ::CoUninitialize();

@@ -12,7 +12,10 @@
 #   and a press on ×, "选择目录" or "重新检测" changes nothing; on Finished
 #   a press on × closes the window with exit code 0.
 # Wine 8 cannot invoke a pattern across processes (no UiaGetPatternProvider):
-# the Invoke pattern itself is tested in-process (velmo_uia_tests).
+# the Invoke pattern itself is tested in-process (velmo_uia_tests). While the
+# main window is walked again and again, one probe holds its root element:
+# Wine 8 deadlocks now and then when it restarts the thread that serves
+# other processes' clients (see tests/helpers/uia_probe.cc).
 #
 #   window_uia_e2e_test.sh BUILD_DIR
 set -euo pipefail
@@ -37,7 +40,12 @@ readonly startup_title="Velmo Qen 工作台"
 readonly window_type=50032 text_type=50020 button_type=50000 list_type=50008
 readonly list_item_type=50007 progress_type=50012
 
-kill_test_processes() { kill_windows_programs_naming "$(win "$work")"; }
+readonly probe="$net_build/tests/network/velmo_uia_probe.exe"
+
+kill_test_processes() {
+  kill_windows_programs_naming "$(win "$work")"
+  kill_windows_programs_naming "velmo_uia_probe.exe --wait 60 --hold"
+}
 
 cleanup() {
   kill_test_processes
@@ -50,15 +58,22 @@ at_exit cleanup
 # The elements of the window titled $1, one "DEPTH TYPE ENABLED NAME" line
 # each (tab-separated), as the probe prints them.
 elements_of() {
-  timeout 60 "$wine_run" "$net_build/tests/network/velmo_uia_probe.exe" --wait 10 "$1" \
-    2>/dev/null | tr -d '\r'
+  timeout 60 "$wine_run" "$probe" --wait 10 "$1" 2>/dev/null | tr -d '\r' || true
+}
+
+# Holds the root element of the window titled $1 for up to 5 minutes, in the
+# background, so Wine's provider thread for the window lives on.
+hold_elements() {
+  "$wine_run" "$probe" --wait 60 --hold 300 "$1" </dev/null >/dev/null 2>&1 &
 }
 
 # line DEPTH TYPE ENABLED NAME: one element as the probe prints it.
 line() { printf '%s\t%s\t%s\t%s' "$@"; }
 
 # Waits up to SECONDS until the window titled TITLE has the element LINE;
-# its elements stay in $elements.
+# its elements stay in $elements. Each element answers for the moment it is
+# asked, so a walk during a change of screen mixes both screens: once LINE
+# shows, the window is walked once more for a settled picture.
 wait_element() {
   local window=$1 wanted=$2 seconds=$3
   local deadline=$((SECONDS + seconds))
@@ -66,6 +81,8 @@ wait_element() {
     elements=$(elements_of "$window")
     if grep -qxF -- "$wanted" <<<"$elements"; then
       pass "the window has [$wanted]"
+      sleep 0.5
+      elements=$(elements_of "$window")
       return 0
     fi
     sleep 0.5
@@ -114,6 +131,7 @@ publish 1.0.0 6
 ide="$work/IDE"
 mkdir -p "$ide"
 start "$ide"
+hold_elements "$title"
 wait_element "$title" "$(line 1 $button_type 1 "开始安装")" 90 || test_finish
 expect_true "the window named by its title" has_element "$(line 0 $window_type 1 "$title")"
 expect_true "the screen's title, live" has_element "$(line 1 $text_type 1 "环境检测完成")"
@@ -134,9 +152,12 @@ echo "== a reader's press on 开始安装 installs; while busy its presses chang
 touch "$VELMO_NET_WWW/downloads.slow"
 press primary
 wait_element "$title" "$(line 1 $text_type 1 "正在下载缺失组件")" 30 || true
-for name in 关闭 选择目录 重新检测 正在下载; do
+for name in 关闭 选择目录 重新检测; do
   expect_true "the button $name, disabled while busy" has_element "$(line 1 $button_type 0 "$name")"
 done
+# The download may be over by now: "正在下载" or "正在安装".
+expect_match "the primary button, disabled while busy" "*$(line 1 $button_type 0 "正在")[下安][载装]*" \
+  "$elements"
 windows_before=$(probe_xdotool search --onlyvisible --name . | sort | tr '\n' ' ')
 press close
 press choose
@@ -150,7 +171,15 @@ expect_true "still busy (no re-check)" has_element "$(line 1 $button_type 0 "关
 rm -f "$VELMO_NET_WWW/downloads.slow"
 
 echo "== Finished: the rows say so, a press on × closes with 0"
-wait_element "$title" "$(line 1 $text_type 1 "安装完成")" 120 || true
+# Walked only once the installation is over: the end of an installation
+# writes the shortcut through COM, and Wine 8's COM has deadlocked here
+# under a walk from another process.
+still_installing() {
+  ! grep -qs " worker InstallCompleted" "$program_data"/VelmoInstaller/logs/*-window.log
+}
+wait_while 1200 still_installing || true
+sleep 2
+wait_element "$title" "$(line 1 $text_type 1 "安装完成")" 60 || true
 expect_true "the runtime's row when done" \
   has_element "$(line 2 $list_item_type 1 "WebView2 运行环境：已安装")"
 expect_true "the primary button, enabled" has_element "$(line 1 $button_type 1 "打开程序")"
