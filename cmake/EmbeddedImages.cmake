@@ -1,5 +1,6 @@
 # The images the window draws, carried byte for byte in the program's
-# read-only data: three status icons and the startup emblem, drawn by
+# read-only data: three status icons (each also drawn at twice the size, for
+# displays scaled above 100 %) and the startup emblem, drawn by
 # scripts/make_images.py and committed under src/images/png.
 #
 # Each image is checked at configure time (cmake/check_embedded_image.cmake):
@@ -13,6 +14,9 @@ set(VELMO_EMBEDDED_IMAGES
   "velmo_status_icon_ok|status-ok.png|18|18|2"
   "velmo_status_icon_pending|status-pending.png|18|18|2"
   "velmo_status_icon_missing|status-missing.png|18|18|2"
+  "velmo_status_icon_ok_2x|status-ok@2x.png|36|36|2"
+  "velmo_status_icon_pending_2x|status-pending@2x.png|36|36|2"
+  "velmo_status_icon_missing_2x|status-missing@2x.png|36|36|2"
   "velmo_startup_emblem|startup-emblem.png|512|512|6")
 
 # Adds the assembly that .incbin's every image to `target`; the symbols

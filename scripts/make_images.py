@@ -6,6 +6,8 @@
   status-ok.png        18 x 18 RGB   green ring with a check mark
   status-pending.png   18 x 18 RGB   blue ring with three dots
   status-missing.png   18 x 18 RGB   salmon ring with a cross
+  status-*@2x.png      36 x 36 RGB   the same icons drawn at twice the size,
+                                     for displays scaled above 100 %
   startup-emblem.png  512 x 512 RGBA the product emblem of the startup window
 
 The icons carry the components card's fill as their background, so the
@@ -80,17 +82,19 @@ STATUS_ICONS = (
 )
 
 
-def render_icon(colour, glyph):
-    """Rows of RGB bytes: the ring and glyph in `colour` over the card fill."""
+def render_icon(colour, glyph, scale=1):
+    """Rows of RGB bytes: the ring and glyph in `colour` over the card fill,
+    ICON_SIZE * scale pixels square. The shapes are the same at every scale;
+    only the sampling is finer, so the edges stay one device pixel soft."""
     rows = []
-    for py in range(ICON_SIZE):
+    for py in range(ICON_SIZE * scale):
         row = bytearray()
-        for px in range(ICON_SIZE):
-            x, y = px + 0.5, py + 0.5
+        for px in range(ICON_SIZE * scale):
+            x, y = (px + 0.5) / scale, (py + 0.5) / scale
             shape = min(
                 ring_distance(x, y, ICON_CENTRE, RING_RADIUS, RING_HALF_WIDTH), glyph(x, y)
             )
-            row += bytes(to_byte(c) for c in mix(CARD_FILL, colour, coverage(shape)))
+            row += bytes(to_byte(c) for c in mix(CARD_FILL, colour, coverage(shape * scale)))
         rows.append(bytes(row))
     return rows
 
@@ -182,13 +186,16 @@ COLOUR_TYPE_RGBA = 6
 
 
 def main(argv):
-    default = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "ui", "images")
+    default = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "images", "png")
     out_dir = argv[0] if argv else default
     os.makedirs(out_dir, exist_ok=True)
     for name, colour, glyph in STATUS_ICONS:
         rows = render_icon(colour, glyph)
         png = encode_png(ICON_SIZE, ICON_SIZE, COLOUR_TYPE_RGB, rows)
         write_file(os.path.join(out_dir, name), png)
+        rows = render_icon(colour, glyph, scale=2)
+        png = encode_png(2 * ICON_SIZE, 2 * ICON_SIZE, COLOUR_TYPE_RGB, rows)
+        write_file(os.path.join(out_dir, name.replace(".png", "@2x.png")), png)
     emblem = encode_png(EMBLEM_SIZE, EMBLEM_SIZE, COLOUR_TYPE_RGBA, render_emblem())
     write_file(os.path.join(out_dir, "startup-emblem.png"), emblem)
     return 0

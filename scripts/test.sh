@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Builds every preset and runs every test: the portable code natively (plain
-# and under AddressSanitizer/UndefinedBehaviorSanitizer), the Windows program
-# and its tests under Wine, then each fuzz target of the engine for a bounded
-# time (scripts/fuzz.sh).
+# Builds the test presets and runs every test: the portable code natively
+# under AddressSanitizer/UndefinedBehaviorSanitizer with the repository's
+# script checks, the Windows program and its tests under Wine (where the
+# same unit tests run again, optimised), then each fuzz target of the engine
+# for a bounded time (scripts/fuzz.sh). The plain `host` preset is for
+# development; its suite is a subset of these.
 #
 #   scripts/test.sh
 #
 # Made for a machine of two cores: each preset builds only what its tests
-# run (velmo_test_programs; host also the native tools); the two native
-# suites, each mostly one process, run side by side; and the fuzz targets
-# are built from the start at the lowest priority, on the time the other
-# steps leave (configuring, linking, the Windows tests waiting on Wine), so
-# they take none from them. Every step prints how long it took.
+# run (velmo_test_programs), and the fuzz targets are built from the start
+# at the lowest priority, on the time the other steps leave (configuring,
+# linking, the Windows tests waiting on Wine), so they take none from them.
+# Every step prints how long it took.
 set -euo pipefail
 
 root=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/..
@@ -37,25 +38,6 @@ build() {
   cmake --build --preset "$preset" ${1:+--target "$1"}
 }
 
-# The suites of PRESETS at the same time, each one's output in one piece
-# once all have ended; fails when any failed.
-ctest_side_by_side() {
-  local logs=build/test-logs preset status=0
-  local -a pids=()
-  mkdir -p "$logs"
-  for preset in "$@"; do
-    ctest --preset "$preset" >"$logs/$preset.log" 2>&1 &
-    pids+=("$!")
-  done
-  for preset in "$@"; do
-    wait "${pids[0]}" || status=1
-    pids=("${pids[@]:1}")
-    echo "== ctest --preset $preset"
-    cat "$logs/$preset.log"
-  done
-  return "$status"
-}
-
 mkdir -p build/test-logs
 fuzz_log=build/test-logs/fuzz-build.log
 SECONDS=0
@@ -66,10 +48,9 @@ fuzz_build=$!
 stop_fuzz_build() { kill -- "-$fuzz_build" 2>/dev/null || true; }
 trap stop_fuzz_build EXIT
 
-step "build host" build host
 step "build host-asan" build host-asan velmo_test_programs
 step "build windows" build windows velmo_test_programs
-step "ctest host, host-asan" ctest_side_by_side host host-asan
+step "ctest host-asan" ctest --preset host-asan
 step "ctest windows" ctest --preset windows
 
 echo "== build fuzz (in the background since the start)"

@@ -2,12 +2,9 @@
 
 #include <utility>
 
-#include "app/pipeline_services.h"
 #include "app/worker_event_log.h"
 #include "environment/environment_check.h"
-#include "install/automatic_recovery.h"
 #include "install/in_use_check.h"
-#include "network/bootstrap_policy.h"
 
 namespace velmo {
 
@@ -107,25 +104,6 @@ QuietResult run_quiet_install(const std::string& install_dir, const QuietService
     return failed("安装流程没有给出结果。");
   }
   return completed(events.last()->restart);
-}
-
-QuietServices default_quiet_services(InstallServices install,
-                                     std::function<Result<bool>(const std::string&)> in_use) {
-  QuietServices services;
-  services.recover_interrupted_update = [](const std::string& install_dir) {
-    (void)recover_before_use(install_dir);
-  };
-  services.fetch_policy = [] { return fetch_bootstrap_policy(); };
-  services.check_environment = [](const std::string& install_dir,
-                                  const std::optional<VerifiedRelease>& release) {
-    return check_environment(install_dir, release);
-  };
-  services.workbench_in_use = std::move(in_use);
-  services.run_installation = [install = std::move(install)](const InstallationInputs& inputs,
-                                                             const EventSink& events) {
-    return run_installation(inputs, events, pipeline_services(install));
-  };
-  return services;
 }
 
 }  // namespace velmo

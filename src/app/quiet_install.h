@@ -69,11 +69,6 @@ struct QuietServices {
 // same refusals, then the downloads and installations.
 QuietResult run_quiet_install(const std::string& install_dir, const QuietServices& services);
 
-// The real program's steps, with `install` for the workbench's in-use gate
-// and launcher source.
-QuietServices default_quiet_services(InstallServices install,
-                                     std::function<Result<bool>(const std::string&)> in_use);
-
 }  // namespace velmo
 
 #endif  // VELMO_APP_QUIET_INSTALL_H_

@@ -17,6 +17,12 @@ const DecodedImage& decoded(ImageId image) {
       return status_icon(IconState::kMissing);
     case ImageId::kStartupEmblem:
       return startup_emblem();
+    case ImageId::kIconOk2x:
+      return status_icon_2x(IconState::kOk);
+    case ImageId::kIconPending2x:
+      return status_icon_2x(IconState::kPending);
+    case ImageId::kIconMissing2x:
+      return status_icon_2x(IconState::kMissing);
   }
   return status_icon(IconState::kMissing);
 }

@@ -39,25 +39,35 @@ const DecodedImage& decode_once(ImageCell& cell, std::span<const uint8_t> png, D
   return *cell.image;
 }
 
-ImageCell& status_icon_cell(IconState state) {
-  static ImageCell ok;
-  static ImageCell pending;
-  static ImageCell missing;
+// Three cells a size: one per row state.
+struct IconCells {
+  ImageCell ok;
+  ImageCell pending;
+  ImageCell missing;
+};
+
+ImageCell& status_icon_cell(IconCells& cells, IconState state) {
   switch (state) {
     case IconState::kOk:
-      return ok;
+      return cells.ok;
     case IconState::kPending:
-      return pending;
+      return cells.pending;
     case IconState::kMissing:
-      return missing;
+      return cells.missing;
   }
-  return missing;
+  return cells.missing;
 }
 
 }  // namespace
 
 const DecodedImage& status_icon(IconState state) {
-  return decode_once(status_icon_cell(state), status_icon_png(state), decode_status_icon);
+  static IconCells cells;
+  return decode_once(status_icon_cell(cells, state), status_icon_png(state), decode_status_icon);
+}
+
+const DecodedImage& status_icon_2x(IconState state) {
+  static IconCells cells;
+  return decode_once(status_icon_cell(cells, state), status_icon_2x_png(state), decode_status_icon);
 }
 
 const DecodedImage& startup_emblem() {

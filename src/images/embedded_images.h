@@ -15,6 +15,9 @@ namespace velmo {
 // The 18 x 18 icon of a component row.
 const DecodedImage& status_icon(IconState state);
 
+// The same icon at 36 x 36, for displays scaled above 100 %.
+const DecodedImage& status_icon_2x(IconState state);
+
 // The 512 x 512 emblem of the startup window, blended over the window grey.
 const DecodedImage& startup_emblem();
 

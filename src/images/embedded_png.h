@@ -12,6 +12,9 @@ namespace velmo {
 // committed under src/images/png (the build checked their size and colour
 // type when it embedded them).
 std::span<const uint8_t> status_icon_png(IconState state);
+// The same icon drawn at twice the size (36 x 36), the source for displays
+// scaled above 100 %.
+std::span<const uint8_t> status_icon_2x_png(IconState state);
 std::span<const uint8_t> startup_emblem_png();
 
 }  // namespace velmo

@@ -83,15 +83,28 @@ bool sheen_visible(uint32_t intro_tick) {
   return intro_tick < kSheenTicks;
 }
 
-std::vector<uint8_t> sheen_pixels(uint32_t intro_tick, Rgb base) {
+Rect sheen_rect(int dpi) {
+  return scale_rect({kSheenLeft, kSheenTop, kSheenLeft + kSheenWidth, kSheenTop + kSheenHeight},
+                    dpi);
+}
+
+std::vector<uint8_t> sheen_pixels(uint32_t intro_tick, Rgb base, int dpi) {
   const double p = intro_tick / 29.0;
   const int sweep = sheen_sweep(p);
   const double envelope = sheen_envelope(p);
+  const Rect rect = sheen_rect(dpi);
+  // A device pixel's centre in design pixels; at 96 DPI exactly the
+  // design pixel's own coordinate.
+  const double design_per_pixel = static_cast<double>(kDesignDpi) / dpi;
+  const auto design = [design_per_pixel](int device) {
+    return (device + 0.5) * design_per_pixel - 0.5;
+  };
   std::vector<uint8_t> pixels;
-  pixels.reserve(static_cast<size_t>(kSheenWidth) * kSheenHeight * 4);
-  for (int r = 0; r < kSheenHeight; ++r) {
-    for (int c = 0; c < kSheenWidth; ++c) {
-      const int x = kSheenLeft + c;
+  pixels.reserve(static_cast<size_t>(rect.width()) * rect.height() * 4);
+  for (int row = 0; row < rect.height(); ++row) {
+    const double r = design(rect.top + row) - kSheenTop;
+    for (int c = 0; c < rect.width(); ++c) {
+      const double x = design(rect.left + c);
       const double u = clamp01(((x - (sweep + 157)) - (r - 10.5) * 0.36) / 100.0);
       const double b = band_profile(u) * envelope;
       const double w = clamp01(1.0 - std::abs(u - 0.52) / 0.16);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "layout/dpi_scale.h"
 #include "layout/rect.h"
 #include "layout/rgb.h"
 
@@ -36,9 +37,15 @@ BadgeColours badge_colours(uint32_t intro_tick);
 
 bool sheen_visible(uint32_t intro_tick);
 
-// The sheen's pixels (kSheenWidth x kSheenHeight, top-down, blue, green, red,
-// 0) over the badge fill `base`. Only meaningful while sheen_visible().
-std::vector<uint8_t> sheen_pixels(uint32_t intro_tick, Rgb base);
+// Where the sheen bitmap sits at `dpi`: its design rectangle's edges scaled.
+Rect sheen_rect(int dpi);
+
+// The sheen's pixels (sheen_rect(dpi)'s size, top-down, blue, green, red, 0)
+// over the badge fill `base`. Rendered at the size it is drawn, each pixel
+// sampled at its centre's design position, so a scaled display gets a
+// smooth band instead of a stretched one. Only meaningful while
+// sheen_visible().
+std::vector<uint8_t> sheen_pixels(uint32_t intro_tick, Rgb base, int dpi = kDesignDpi);
 
 }  // namespace velmo
 

@@ -1,5 +1,6 @@
 #include "layout/dpi_scale.h"
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -30,6 +31,14 @@ struct StepScaler {
     step.y = dest.top;
     step.dest_width = dest.width();
     step.dest_height = dest.height();
+    // Scaled up, an image is drawn down from its double-size source where
+    // one is carried: never blown up from the small one.
+    const std::optional<ImageId> sharper = double_size_source(step.image);
+    if (sharper && (step.dest_width > step.source_width || step.dest_height > step.source_height)) {
+      step.image = *sharper;
+      step.source_width *= 2;
+      step.source_height *= 2;
+    }
     step.smooth_scaling = step.smooth_scaling || step.dest_width != step.source_width ||
                           step.dest_height != step.source_height;
   }

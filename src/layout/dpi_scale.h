@@ -27,9 +27,23 @@ constexpr Rect scale_rect(const Rect& rect, int dpi) {
               scale_to_dpi(rect.right, dpi), scale_to_dpi(rect.bottom, dpi)};
 }
 
+// A window's size in pixels.
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+// `design` at `dpi`, edge by edge as scale_rect.
+constexpr PixelSize scale_size(PixelSize design, int dpi) {
+  return PixelSize{scale_to_dpi(design.width, dpi), scale_to_dpi(design.height, dpi)};
+}
+
 // Every step of `list` at `dpi`: rectangles, text sizes, corner diameters,
 // image and bitmap positions, image destination sizes (from scaled edges).
-// An image drawn at another size than its source asks for smooth scaling.
+// An image drawn at another size than its source asks for smooth scaling; one
+// drawn larger than its source is drawn from its double-size source where
+// one is carried.
 // A computed bitmap keeps its pixels and is placed at its scaled position,
 // its clip scaled: the layouts compute those at the size they are drawn.
 DrawList scale_draw_list(DrawList list, int dpi);

@@ -6,6 +6,7 @@
 
 #include "layout/badge_intro.h"
 #include "layout/colour_formula.h"
+#include "layout/dpi_scale.h"
 
 namespace velmo {
 
@@ -57,15 +58,17 @@ void add_background(DrawList& list) {
 }
 
 // The title bar with the name badge; the badge glows during the intro.
-void add_title_bar(DrawList& list, const MainView& view) {
+void add_title_bar(DrawList& list, const MainView& view, int dpi) {
   ElementWriter(list, MainElement::kTitleBar).fill(kTitleBarRect, rgb_hex(0x3C3C3C));
 
   const BadgeColours badge = badge_colours(view.intro_tick);
   ElementWriter(list, MainElement::kNameBadge).box({290, 5, 430, 29}, badge.fill, badge.border, 6);
   if (sheen_visible(view.intro_tick)) {
+    // Rendered at the size it is drawn; the list's scaling moves it only.
+    const Rect sheen = sheen_rect(dpi);
     ElementWriter(list, MainElement::kBadgeSheen)
-        .bitmap(BitmapStep{kSheenLeft, kSheenTop, kSheenWidth, kSheenHeight,
-                           sheen_pixels(view.intro_tick, badge.fill), kSheenClip,
+        .bitmap(BitmapStep{kSheenLeft, kSheenTop, sheen.width(), sheen.height(),
+                           sheen_pixels(view.intro_tick, badge.fill, dpi), kSheenClip,
                            kSheenClipCorner});
   }
   ElementWriter(list, MainElement::kBadgeText)
@@ -258,10 +261,10 @@ ProgressSpan progress_span(const MainView& view) {
   return {kProgressLeft, kProgressLeft + percent * kProgressWidth / 100};
 }
 
-DrawList layout_main_window(const MainView& view, const HoverLevels& hover) {
+DrawList layout_main_window(const MainView& view, const HoverLevels& hover, int dpi) {
   DrawList list;
   add_background(list);
-  add_title_bar(list, view);
+  add_title_bar(list, view, dpi);
   add_close_button(list, view, hover);
   add_header(list, view);
   add_location_card(list, view, hover);
@@ -269,7 +272,7 @@ DrawList layout_main_window(const MainView& view, const HoverLevels& hover) {
   add_progress(list, view);
   add_bottom(list, view, hover);
   add_focus_ring(list, view);
-  return list;
+  return scale_draw_list(std::move(list), dpi);
 }
 
 }  // namespace velmo

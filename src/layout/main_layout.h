@@ -2,6 +2,7 @@
 #define VELMO_LAYOUT_MAIN_LAYOUT_H_
 
 #include "layout/button.h"
+#include "layout/dpi_scale.h"
 #include "layout/draw_list.h"
 #include "layout/hover_levels.h"
 #include "layout/main_view.h"
@@ -77,8 +78,9 @@ struct ProgressSpan {
 };
 ProgressSpan progress_span(const MainView& view);
 
-// Every drawing step of one paint of the main window, back to front.
-DrawList layout_main_window(const MainView& view, const HoverLevels& hover);
+// Every drawing step of one paint of the main window, back to front, at
+// `dpi` (the design's own pixels at 96).
+DrawList layout_main_window(const MainView& view, const HoverLevels& hover, int dpi = kDesignDpi);
 
 }  // namespace velmo
 

@@ -82,7 +82,7 @@ BarSegment startup_bar_segment(uint32_t frame_counter) {
   return BarSegment{std::max(offset + 32, 152), std::min(offset + 152, kWidth - 42)};
 }
 
-DrawList layout_startup_window(const StartupView& view) {
+DrawList layout_startup_window(const StartupView& view, int dpi) {
   DrawList list;
   draw_frame(list);
   const bool failed = view.failed;
@@ -100,7 +100,7 @@ DrawList layout_startup_window(const StartupView& view) {
   draw_bar(list, view);
   text(list, StartupElement::kFooter, {150, 194, kTextRight, 226}, "启动完成后此窗口会自动关闭", 11,
        400, rgb_hex(0x969696));
-  return list;
+  return scale_draw_list(std::move(list), dpi);
 }
 
 }  // namespace velmo

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "layout/dpi_scale.h"
 #include "layout/draw_list.h"
 #include "layout/rect.h"
 
@@ -53,7 +54,8 @@ struct BarSegment {
 BarSegment startup_bar_segment(uint32_t frame_counter);
 
 // Every drawing step of one paint of the startup window, back to front.
-DrawList layout_startup_window(const StartupView& view);
+// At `dpi` (the design's own pixels at 96).
+DrawList layout_startup_window(const StartupView& view, int dpi = kDesignDpi);
 
 }  // namespace velmo
 

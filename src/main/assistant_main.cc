@@ -194,8 +194,6 @@ int run_assistant(HINSTANCE instance, const UiServicesFactory& make_services) {
   context.state.open_after_finish = flags.open_after_finish();
   context.state.auto_continue = flags.auto_continue();
 
-  ::SetProcessDPIAware();
-
   // The data directory may predate its protection, or another account may
   // have made it first: it is put right before discovery reads the record
   // in it. A failure only means the record is not trusted this time.

@@ -39,7 +39,7 @@ bool is_busy(const UiState& state) {
 
 std::unique_ptr<AssistantWindow> AssistantWindow::open(HINSTANCE instance, WindowContext& context) {
   std::unique_ptr<AssistantWindow> window(new AssistantWindow(context));
-  if (!window->create(instance, kAssistantTitle, kMainWidth, kMainHeight)) {
+  if (!window->create(instance, kAssistantTitle, {kMainWidth, kMainHeight})) {
     return nullptr;
   }
   context.services.choose_folder = [owner = window->handle()] { return show_folder_dialog(owner); };
@@ -109,7 +109,7 @@ void AssistantWindow::on_paint() const {
   if (const std::optional<Rgb> colour = high_contrast_focus_colour()) {
     view.focus_ring_colour = *colour;
   }
-  paint(layout_main_window(view, hover_.levels));
+  paint(layout_main_window(view, hover_.levels, dpi()));
 }
 
 void AssistantWindow::on_tick() {
@@ -164,7 +164,7 @@ LRESULT AssistantWindow::on_set_cursor(WPARAM wparam, LPARAM lparam) {
 
 void AssistantWindow::on_click(LPARAM lparam) {
   const POINT point = point_of(lparam);
-  if (const std::optional<Button> target = click_target(point.x, point.y)) {
+  if (const std::optional<Button> target = click_target(point.x, point.y, dpi())) {
     press(*target);
   }
 }
@@ -235,7 +235,7 @@ void AssistantWindow::request_close() {
 
 uint8_t AssistantWindow::hit_at(POINT client_point) const {
   return hit_test(is_busy(context_.state), primary_active(context_.state), client_point.x,
-                  client_point.y);
+                  client_point.y, dpi());
 }
 
 // A new hovered button starts (or restarts) the fade timer.

@@ -6,6 +6,7 @@
 
 #include "images/embedded_image_view.h"
 #include "layout/dpi_scale.h"
+#include "layout/window_placement.h"
 #include "platform/win/wide.h"
 #include "window/gdi_painter.h"
 
@@ -17,6 +18,40 @@ namespace {
 // lack the names, older systems ignore the request.
 constexpr DWORD kCornerPreferenceAttribute = 33;
 constexpr DWORD kRoundSmall = 3;
+
+// The DPI of the monitor the window is on. GetDpiForWindow came with
+// Windows 10 1607: looked up at run time so the program still starts on
+// older builds, which get the system DPI instead.
+int monitor_dpi_of(HWND window) {
+  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+  static const auto get_dpi_for_window =
+      reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void*>(
+          ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (get_dpi_for_window != nullptr) {
+    if (const UINT dpi = get_dpi_for_window(window); dpi != 0) {
+      return static_cast<int>(dpi);
+    }
+  }
+  const HDC screen = ::GetDC(nullptr);
+  if (screen == nullptr) {
+    return kDesignDpi;
+  }
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kDesignDpi;
+}
+
+// The work area of the monitor nearest to `rect`, or the primary one's.
+Rect work_area_near(const RECT& rect) {
+  MONITORINFO info{sizeof(info)};
+  const HMONITOR monitor = ::MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST);
+  if (monitor == nullptr || !::GetMonitorInfoW(monitor, &info)) {
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return Rect{work.left, work.top, work.right, work.bottom};
+  }
+  return Rect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+}
 
 }  // namespace
 
@@ -36,13 +71,6 @@ bool register_window_class(HINSTANCE instance) {
   return ::RegisterClassExW(&window_class) != 0;
 }
 
-int centred_coordinate(int screen_size, int window_size) {
-  if (screen_size <= window_size) {
-    return CW_USEDEFAULT;
-  }
-  return (screen_size - window_size) / 2;
-}
-
 BaseWindow::~BaseWindow() {
   if (!window_) {
     return;
@@ -57,14 +85,15 @@ void BaseWindow::repaint_now() const {
   ::UpdateWindow(handle());
 }
 
-bool BaseWindow::create(HINSTANCE instance, const std::string& title, int width, int height) {
-  const int x = centred_coordinate(::GetSystemMetrics(SM_CXSCREEN), width);
-  const int y = centred_coordinate(::GetSystemMetrics(SM_CYSCREEN), height);
-  // WM_NCCREATE hands the handle to window_.
-  if (::CreateWindowExW(WS_EX_APPWINDOW, kWindowClassName, to_wide(title).c_str(), WS_POPUP, x, y,
-                        width, height, nullptr, nullptr, instance, this) == nullptr) {
+bool BaseWindow::create(HINSTANCE instance, const std::string& title, PixelSize design) {
+  design_ = design;
+  // Created hidden on the primary monitor, then sized for that monitor's
+  // DPI before it is first shown. WM_NCCREATE hands the handle to window_.
+  if (::CreateWindowExW(WS_EX_APPWINDOW, kWindowClassName, to_wide(title).c_str(), WS_POPUP, 0, 0,
+                        design.width, design.height, nullptr, nullptr, instance, this) == nullptr) {
     return false;
   }
+  place_at_dpi(monitor_dpi_of(handle()), nullptr);
   const DWORD corner = kRoundSmall;
   ::DwmSetWindowAttribute(handle(), kCornerPreferenceAttribute, &corner, sizeof(corner));
   ::SetTimer(handle(), kTickTimer, kTickMilliseconds, nullptr);
@@ -90,12 +119,45 @@ void BaseWindow::paint(const DrawList& steps) const {
       [](ImageId image) -> std::optional<DibView> { return embedded_image_view(image); });
 }
 
-// The windows are drawn at the layouts' design DPI.
 LRESULT BaseWindow::caption_hit(LPARAM screen_point,
                                 bool (*drags_at)(int x, int y, int dpi)) const {
   POINT point = point_of(screen_point);
   ::ScreenToClient(handle(), &point);
-  return drags_at(point.x, point.y, kDesignDpi) ? HTCAPTION : HTCLIENT;
+  return drags_at(point.x, point.y, dpi_) ? HTCAPTION : HTCLIENT;
+}
+
+void BaseWindow::place_at_dpi(int monitor_dpi, const RECT* where) {
+  RECT current{};
+  ::GetWindowRect(handle(), &current);
+  const Rect work_area = work_area_near(where != nullptr ? *where : current);
+  dpi_ = fitted_dpi(monitor_dpi, design_, {work_area.width(), work_area.height()});
+  const PixelSize size = scale_size(design_, dpi_);
+  const Rect placed =
+      where == nullptr
+          ? centred_in(work_area, size)
+          : kept_in(work_area, {where->left, where->top, where->right, where->bottom}, size);
+  ::SetWindowPos(handle(), nullptr, placed.left, placed.top, placed.width(), placed.height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  invalidate();
+}
+
+// The window moved to a monitor of another DPI (or the user changed the
+// scaling): the suggested rectangle keeps it under the pointer; fonts and
+// images follow, since every paint is laid out at dpi_.
+LRESULT BaseWindow::on_dpi_changed(WPARAM wparam, LPARAM lparam) {
+  place_at_dpi(LOWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+  return 0;
+}
+
+// Asked before a move to a monitor of another DPI, so the suggested
+// rectangle of WM_DPICHANGED has the window's own size there rather than a
+// proportional guess.
+LRESULT BaseWindow::on_get_dpi_scaled_size(WPARAM wparam, LPARAM lparam) const {
+  auto* size = reinterpret_cast<SIZE*>(lparam);
+  const PixelSize scaled = scale_size(design_, static_cast<int>(wparam));
+  size->cx = scaled.width;
+  size->cy = scaled.height;
+  return TRUE;
 }
 
 POINT BaseWindow::point_of(LPARAM lparam) {
@@ -116,6 +178,12 @@ LRESULT CALLBACK BaseWindow::procedure(HWND window, UINT message, WPARAM wparam,
   auto* self = reinterpret_cast<BaseWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self == nullptr) {
     return ::DefWindowProcW(window, message, wparam, lparam);
+  }
+  if (message == WM_DPICHANGED) {
+    return self->on_dpi_changed(wparam, lparam);
+  }
+  if (message == WM_GETDPISCALEDSIZE) {
+    return self->on_get_dpi_scaled_size(wparam, lparam);
   }
   if (message == WM_NCDESTROY) {
     // The window is going away by itself: nothing is left to destroy.

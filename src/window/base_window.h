@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "layout/dpi_scale.h"
 #include "layout/draw_list.h"
 #include "layout/window_input.h"
 #include "platform/win/handles.h"
@@ -19,10 +20,6 @@ inline constexpr UINT kTickMilliseconds = 45;
 
 // Registers the window class once per process. False when it cannot.
 bool register_window_class(HINSTANCE instance);
-
-// One coordinate of a centred window: (screen - window) / 2, or
-// CW_USEDEFAULT where the screen is not larger than the window.
-int centred_coordinate(int screen_size, int window_size);
 
 // A top-level window that owns its handle and answers its own messages.
 // From WM_NCCREATE on, the class's procedure hands every message to
@@ -41,15 +38,17 @@ class BaseWindow {
  protected:
   BaseWindow() = default;
 
-  // Creates the popup window (centred, of this size and title), requests
-  // small rounded corners, starts the tick timer and shows it. False when
-  // the window cannot be created.
-  bool create(HINSTANCE instance, const std::string& title, int width, int height);
+  // Creates the popup window of this title and design size (its size at 96
+  // DPI), scaled to its monitor's DPI and fitted to its work area, centred
+  // there; requests small rounded corners, starts the tick timer and shows
+  // it. False when the window cannot be created.
+  bool create(HINSTANCE instance, const std::string& title, PixelSize design);
 
   virtual LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) = 0;
 
   HWND handle() const { return window_.get(); }
-  // The DPI the window is drawn at: its monitor's, followed on every move.
+  // The DPI the window is drawn at: its monitor's (lower only where the
+  // window would not fit the monitor's work area), followed on every move.
   int dpi() const { return dpi_; }
   LRESULT default_handling(UINT message, WPARAM wparam, LPARAM lparam) const;
   void invalidate() const;
@@ -70,8 +69,17 @@ class BaseWindow {
 
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+  // Sizes and places the window for its monitor's DPI `monitor_dpi`:
+  // `where` is the rectangle the system suggests, or nothing to centre it.
+  void place_at_dpi(int monitor_dpi, const RECT* where);
+  // Both windows scale alike: these two are answered here, never by the
+  // derived windows.
+  LRESULT on_dpi_changed(WPARAM wparam, LPARAM lparam);
+  LRESULT on_get_dpi_scaled_size(WPARAM wparam, LPARAM lparam) const;
+
   UniqueWindow window_;
-  int dpi_ = 96;
+  PixelSize design_;
+  int dpi_ = kDesignDpi;
 };
 
 }  // namespace velmo

@@ -65,10 +65,16 @@ void draw_rounded_box(HDC dc, const RoundedBoxStep& step) {
               step.corner);
 }
 
+// The font of one text step: its pixel height and weight, created for the
+// step and gone after it.
+UniqueFont font_of(const TextStep& step) {
+  return UniqueFont(::CreateFontW(-step.size, 0, 0, 0, step.weight, FALSE, FALSE, FALSE,
+                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                  CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace));
+}
+
 void draw_text(HDC dc, const TextStep& step) {
-  UniqueFont font(::CreateFontW(-step.size, 0, 0, 0, step.weight, FALSE, FALSE, FALSE,
-                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace));
+  UniqueFont font = font_of(step);
   if (!font) {
     return;
   }
@@ -143,6 +149,19 @@ class StepPainter {
 };
 
 }  // namespace
+
+int text_width(HDC dc, const TextStep& step) {
+  UniqueFont font = font_of(step);
+  if (!font) {
+    return -1;
+  }
+  ScopedSelectObject select_font(dc, font.get());
+  std::wstring wide = to_wide(step.utf8);
+  RECT rect{0, 0, 0, 0};
+  ::DrawTextW(dc, wide.data(), static_cast<int>(wide.size()), &rect,
+              DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+  return rect.right - rect.left;
+}
 
 void draw_steps(HDC dc, const DrawList& list, const ImageSource& images) {
   const StepPainter painter(dc, images);

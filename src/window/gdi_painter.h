@@ -20,6 +20,11 @@ using ImageSource = std::function<std::optional<DibView>(ImageId)>;
 // region lives for one step only.
 void draw_steps(HDC dc, const DrawList& list, const ImageSource& images);
 
+// The width in pixels of `step`'s whole text in the font the painter draws it
+// with (its face, size and weight): wider than the step's rectangle, the
+// painter cuts it with an ellipsis. -1 when the font cannot be made.
+int text_width(HDC dc, const TextStep& step);
+
 // Draws into an off-screen bitmap of width x height compatible with
 // `target`, then copies it to `target` at (0, 0) in one BitBlt, so the
 // window never shows a half-drawn frame. False when the off-screen bitmap

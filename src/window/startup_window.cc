@@ -11,7 +11,7 @@ namespace velmo {
 
 std::unique_ptr<StartupWindow> StartupWindow::open(HINSTANCE instance, WindowContext& context) {
   std::unique_ptr<StartupWindow> window(new StartupWindow(context));
-  if (!window->create(instance, kStartupTitle, kStartupWidth, kStartupHeight)) {
+  if (!window->create(instance, kStartupTitle, {kStartupWidth, kStartupHeight})) {
     return nullptr;
   }
   window->accessibility_ = std::make_unique<WindowAccessibility>(
@@ -22,7 +22,7 @@ std::unique_ptr<StartupWindow> StartupWindow::open(HINSTANCE instance, WindowCon
 LRESULT StartupWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_PAINT:
-      paint(layout_startup_window(build_startup_view(context_.state)));
+      paint(layout_startup_window(build_startup_view(context_.state), dpi()));
       return 0;
     case WM_ERASEBKGND:
       return 1;

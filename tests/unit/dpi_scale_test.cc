@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "draw_list_probe.h"
+#include "layout/badge_intro.h"
 #include "layout/main_layout.h"
 #include "layout/startup_layout.h"
 #include "layout/window_input.h"
@@ -38,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Values,
                                          ScaleCase{17, 192, 34},
                                          ScaleCase{257, 96, 257}));
 
-// The area a step covers, for the checks below. A computed bitmap keeps
-// its pixels at every DPI, so its scaled clip stands for it.
+// The area a step covers, for the checks below: a computed bitmap is drawn
+// only inside its clip, so the clip stands for it.
 std::optional<Rect> area_of(const DrawOp& op) {
   if (const auto* bitmap = std::get_if<BitmapStep>(&op.shape)) {
     return bitmap->clip;
@@ -72,7 +74,7 @@ MainView worded_view() {
   view.primary_active = true;
   view.footnote = "只下载当前电脑缺少的组件。";
   view.progress = 60;
-  view.intro_tick = 20;  // the badge's sheen is drawn
+  view.intro_tick = 8;  // the badge's sheen is drawn, its band mid-badge
   view.focus_ring = Button::kPrimary;
   return view;
 }
@@ -83,7 +85,8 @@ struct Layout {
   Rect window;
 };
 
-std::vector<Layout> layouts() {
+// Every layout as the window lays it out at `dpi`.
+std::vector<Layout> layouts(int dpi) {
   MainView busy = worded_view();
   busy.busy = true;
   busy.installing = true;
@@ -92,12 +95,14 @@ std::vector<Layout> layouts() {
   failed.failed = true;
   failed.message = "启动VelmoQen工作台失败。";
   return {
-      {"main", layout_main_window(worded_view(), HoverLevels{}), {0, 0, kMainWidth, kMainHeight}},
-      {"main busy", layout_main_window(busy, HoverLevels{}), {0, 0, kMainWidth, kMainHeight}},
+      {"main",
+       layout_main_window(worded_view(), HoverLevels{}, dpi),
+       {0, 0, kMainWidth, kMainHeight}},
+      {"main busy", layout_main_window(busy, HoverLevels{}, dpi), {0, 0, kMainWidth, kMainHeight}},
       {"startup",
-       layout_startup_window(StartupView{false, std::nullopt, 30}),
+       layout_startup_window(StartupView{false, std::nullopt, 30}, dpi),
        {0, 0, kStartupWidth, kStartupHeight}},
-      {"startup failed", layout_startup_window(failed), {0, 0, kStartupWidth, kStartupHeight}},
+      {"startup failed", layout_startup_window(failed, dpi), {0, 0, kStartupWidth, kStartupHeight}},
   };
 }
 
@@ -105,8 +110,11 @@ class ScaledLayoutTest : public testing::TestWithParam<int> {};
 
 TEST_P(ScaledLayoutTest, StaysInsideTheScaledWindowAndOverlapsNothingNew) {
   const int dpi = GetParam();
-  for (const Layout& layout : layouts()) {
-    const DrawList scaled = scale_draw_list(layout.list, dpi);
+  const std::vector<Layout> design = layouts(kDesignDpi);
+  const std::vector<Layout> at_dpi = layouts(dpi);
+  for (size_t n = 0; n < design.size(); ++n) {
+    const Layout& layout = design[n];
+    const DrawList& scaled = at_dpi[n].list;
     ASSERT_EQ(scaled.ops.size(), layout.list.ops.size());
     const Rect window = scale_rect(layout.window, dpi);
     for (size_t i = 0; i < scaled.ops.size(); ++i) {
@@ -132,8 +140,11 @@ TEST_P(ScaledLayoutTest, StaysInsideTheScaledWindowAndOverlapsNothingNew) {
 TEST_P(ScaledLayoutTest, EdgesThatMeetStillMeet) {
   const int dpi = GetParam();
   int meeting_pairs = 0;
-  for (const Layout& layout : layouts()) {
-    const DrawList scaled = scale_draw_list(layout.list, dpi);
+  const std::vector<Layout> design = layouts(kDesignDpi);
+  const std::vector<Layout> at_dpi = layouts(dpi);
+  for (size_t n = 0; n < design.size(); ++n) {
+    const Layout& layout = design[n];
+    const DrawList& scaled = at_dpi[n].list;
     for (size_t i = 0; i < scaled.ops.size(); ++i) {
       for (size_t j = 0; j < scaled.ops.size(); ++j) {
         const Rect a = *area_of(layout.list.ops[i]);
@@ -156,8 +167,11 @@ TEST_P(ScaledLayoutTest, EdgesThatMeetStillMeet) {
 
 TEST_P(ScaledLayoutTest, TextSizesAndCornersScaleWithTheRest) {
   const int dpi = GetParam();
-  for (const Layout& layout : layouts()) {
-    const DrawList scaled = scale_draw_list(layout.list, dpi);
+  const std::vector<Layout> design = layouts(kDesignDpi);
+  const std::vector<Layout> at_dpi = layouts(dpi);
+  for (size_t n = 0; n < design.size(); ++n) {
+    const Layout& layout = design[n];
+    const DrawList& scaled = at_dpi[n].list;
     for (size_t i = 0; i < scaled.ops.size(); ++i) {
       if (const auto* text = std::get_if<TextStep>(&layout.list.ops[i].shape)) {
         const auto& at_dpi = std::get<TextStep>(scaled.ops[i].shape);
@@ -183,7 +197,7 @@ TEST_P(ScaledLayoutTest, TextSizesAndCornersScaleWithTheRest) {
 // belong to no button.
 TEST_P(ScaledLayoutTest, ButtonsAreHitWhereTheyAreDrawn) {
   const int dpi = GetParam();
-  const DrawList scaled = scale_draw_list(layout_main_window(worded_view(), HoverLevels{}), dpi);
+  const DrawList scaled = layout_main_window(worded_view(), HoverLevels{}, dpi);
   const struct {
     Button button;
     MainElement element;
@@ -217,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Dpis, ScaledLayoutTest, testing::Values(96, 120, 144, 1
 
 // At 96 DPI the scaled list is the design itself, step for step.
 TEST(ScaledLayoutAtDesignDpiTest, IsTheDesignUnchanged) {
-  for (const Layout& layout : layouts()) {
+  for (const Layout& layout : layouts(kDesignDpi)) {
     const DrawList same = scale_draw_list(layout.list, kDesignDpi);
     ASSERT_EQ(same.ops.size(), layout.list.ops.size());
     for (size_t i = 0; i < same.ops.size(); ++i) {
@@ -231,6 +245,108 @@ TEST(ScaledLayoutAtDesignDpiTest, IsTheDesignUnchanged) {
       }
     }
   }
+}
+
+struct IconSourceCase {
+  int dpi;
+  ImageId image;
+  int source_side;
+  bool smooth;
+};
+
+class IconSourceTest : public testing::TestWithParam<IconSourceCase> {};
+
+// Above 100 % the rows' icons are drawn down from their double-size
+// sources, never blown up from the 18-pixel ones; at 200 % they are copied
+// as drawn.
+TEST_P(IconSourceTest, TakesTheSourceThatIsNotBlownUp) {
+  const IconSourceCase& expected = GetParam();
+  const DrawList list = layout_main_window(worded_view(), HoverLevels{}, expected.dpi);
+  const std::vector<const DrawOp*> rows = test::ops_of(list, MainElement::kComponentRows);
+  int icons = 0;
+  for (const DrawOp* op : rows) {
+    const auto* image = std::get_if<ImageStep>(&op->shape);
+    if (image == nullptr) {
+      continue;
+    }
+    ++icons;
+    EXPECT_EQ(image->image, expected.image);
+    EXPECT_EQ(image->source_width, expected.source_side);
+    EXPECT_EQ(image->source_height, expected.source_side);
+    EXPECT_EQ(image->dest_width,
+              scale_to_dpi(58 + 18, expected.dpi) - scale_to_dpi(58, expected.dpi));
+    EXPECT_LE(image->dest_width, image->source_width);
+    EXPECT_EQ(image->smooth_scaling, expected.smooth);
+  }
+  EXPECT_EQ(icons, kComponentRowCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpis,
+                         IconSourceTest,
+                         testing::Values(IconSourceCase{96, ImageId::kIconOk, 18, false},
+                                         IconSourceCase{120, ImageId::kIconOk2x, 36, true},
+                                         IconSourceCase{144, ImageId::kIconOk2x, 36, true},
+                                         IconSourceCase{192, ImageId::kIconOk2x, 36, false}));
+
+// The emblem has no larger source: at every DPI it is drawn down from its
+// 512-pixel one.
+TEST(EmblemSourceTest, IsAlwaysDrawnDownFromItsOwnSource) {
+  for (const int dpi : {96, 120, 144, 192}) {
+    const DrawList list = layout_startup_window(StartupView{}, dpi);
+    const std::vector<const DrawOp*> emblem = test::ops_of(list, StartupElement::kEmblem);
+    ASSERT_EQ(emblem.size(), 1u);
+    const auto& image = std::get<ImageStep>(emblem.front()->shape);
+    EXPECT_EQ(image.image, ImageId::kStartupEmblem);
+    EXPECT_EQ(image.source_width, 512);
+    EXPECT_EQ(image.dest_width, scale_to_dpi(32 + 92, dpi) - scale_to_dpi(32, dpi));
+    EXPECT_TRUE(image.smooth_scaling);
+  }
+}
+
+BitmapStep sheen_step(const DrawList& list) {
+  const std::vector<const DrawOp*> sheen = test::ops_of(list, MainElement::kBadgeSheen);
+  EXPECT_EQ(sheen.size(), 1u);
+  return std::get<BitmapStep>(sheen.front()->shape);
+}
+
+// The badge's sheen is rendered at the size it is drawn, inside the scaled
+// badge, and at 96 DPI it is the design's own bitmap.
+TEST_P(ScaledLayoutTest, SheenIsRenderedAtTheDrawnSize) {
+  const int dpi = GetParam();
+  const BitmapStep sheen = sheen_step(layout_main_window(worded_view(), HoverLevels{}, dpi));
+  EXPECT_EQ(sheen.width, sheen_rect(dpi).width());
+  EXPECT_EQ(sheen.height, sheen_rect(dpi).height());
+  EXPECT_EQ(sheen.x, sheen_rect(dpi).left);
+  EXPECT_EQ(sheen.y, sheen_rect(dpi).top);
+  EXPECT_EQ(sheen.bgr0.size(), static_cast<size_t>(sheen.width) * sheen.height * 4);
+  EXPECT_TRUE(
+      inside(Rect{sheen.x, sheen.y, sheen.x + sheen.width, sheen.y + sheen.height}, sheen.clip));
+  EXPECT_EQ(sheen.clip, scale_rect(kSheenClip, dpi));
+}
+
+// At twice the DPI each pixel of the band is close to the design pixel it
+// lies in: the same band, sampled finer, not a different or shifted one.
+TEST(SheenAtDoubleDpiTest, FollowsTheDesignBand) {
+  const BitmapStep design = sheen_step(layout_main_window(worded_view(), HoverLevels{}));
+  const BitmapStep fine = sheen_step(layout_main_window(worded_view(), HoverLevels{}, 192));
+  ASSERT_EQ(fine.width, 2 * design.width);
+  ASSERT_EQ(fine.height, 2 * design.height);
+  int brightest = -1;
+  for (int y = 0; y < fine.height; ++y) {
+    for (int x = 0; x < fine.width; ++x) {
+      for (int channel = 0; channel < 3; ++channel) {
+        const int at_fine = fine.bgr0[(static_cast<size_t>(y) * fine.width + x) * 4 + channel];
+        const int at_design =
+            design.bgr0[(static_cast<size_t>(y / 2) * design.width + x / 2) * 4 + channel];
+        ASSERT_NEAR(at_fine, at_design, 12) << x << "," << y;
+        if (y == fine.height / 2) {
+          brightest = std::max(brightest, at_fine);
+        }
+      }
+    }
+  }
+  // The band is there to follow: not a flat bitmap.
+  EXPECT_GT(brightest, design.bgr0[0] + 40);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -82,6 +83,39 @@ TEST_P(StatusIconTest, DecodedOnce) {
   EXPECT_EQ(status_icon(GetParam().state).pixels.data(), first_pixels);
 }
 
+// The double-size icons are the same drawings at 36 x 36: their own state's
+// colours over the card's fill, and, averaged down 2 x 2, close to the
+// 18-pixel icon of the same state.
+TEST_P(StatusIconTest, DoubleSizeIsTheSameIconAtTwiceTheSize) {
+  const DecodedImage& icon = status_icon(GetParam().state);
+  const DecodedImage& large = status_icon_2x(GetParam().state);
+  ASSERT_EQ(large.width, 36u);
+  ASSERT_EQ(large.height, 36u);
+  ASSERT_EQ(large.pixels.size(), 36u * 36u * 4u);
+  EXPECT_GT(pixels_of_colour(large, kCardFill), size_t{36 * 36 / 2});
+  EXPECT_GT(pixels_of_colour(large, GetParam().foreground), 0u);
+  for (const IconCase& other : kIconCases) {
+    if (other.state != GetParam().state) {
+      EXPECT_EQ(pixels_of_colour(large, other.foreground), 0u) << other.name;
+    }
+  }
+  long difference = 0;
+  for (size_t y = 0; y < 18; ++y) {
+    for (size_t x = 0; x < 18; ++x) {
+      for (size_t channel = 0; channel < 3; ++channel) {
+        int sum = 0;
+        for (size_t dy = 0; dy < 2; ++dy) {
+          for (size_t dx = 0; dx < 2; ++dx) {
+            sum += large.pixels[((2 * y + dy) * 36 + 2 * x + dx) * 4 + channel];
+          }
+        }
+        difference += std::abs(sum / 4 - icon.pixels[(y * 18 + x) * 4 + channel]);
+      }
+    }
+  }
+  EXPECT_LT(difference / (18 * 18 * 3), 12) << "mean difference per channel";
+}
+
 INSTANTIATE_TEST_SUITE_P(Icons,
                          StatusIconTest,
                          testing::ValuesIn(kIconCases),
@@ -149,6 +183,9 @@ TEST(EmbeddedImageViewTest, EachIdViewsItsDecodedBuffer) {
       {ImageId::kIconPending, status_icon(IconState::kPending)},
       {ImageId::kIconMissing, status_icon(IconState::kMissing)},
       {ImageId::kStartupEmblem, startup_emblem()},
+      {ImageId::kIconOk2x, status_icon_2x(IconState::kOk)},
+      {ImageId::kIconPending2x, status_icon_2x(IconState::kPending)},
+      {ImageId::kIconMissing2x, status_icon_2x(IconState::kMissing)},
   };
   for (const auto& c : cases) {
     const DibView view = embedded_image_view(c.id);

@@ -185,7 +185,16 @@ TEST_F(AssistantResourcesTest, ManifestRequestsElevationAndDeclaresWindows10And1
   std::string_view manifest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   EXPECT_NE(manifest.find(R"(level="requireAdministrator")"), std::string_view::npos);
   EXPECT_EQ(CountOccurrences(manifest, kSupportedOsWindows10And11), 1u);
-  EXPECT_NE(manifest.find(">true</dpiAware>"), std::string_view::npos);
+}
+
+// Per-monitor v2 awareness with its fallbacks; a system-aware declaration
+// would leave the window blurry or small on a second monitor.
+TEST_F(AssistantResourcesTest, ManifestDeclaresPerMonitorDpiAwareness) {
+  std::span<const uint8_t> bytes = Resource(RT_MANIFEST, 1);
+  ASSERT_FALSE(bytes.empty());
+  std::string_view manifest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string_view::npos);
+  EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string_view::npos);
 }
 
 TEST_F(AssistantResourcesTest, FixedVersionIs1000) {
