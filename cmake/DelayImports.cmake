@@ -69,3 +69,23 @@ function(velmo_check_shipped_imports target)
             ${PROJECT_SOURCE_DIR}/tests/scripts/check_imports.sh $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()
+
+# velmo_delay_import_from_def(VAR DEF): VAR is set to a delay-import library
+# for the functions a .def file lists, for a system DLL the toolchain has no
+# import library for (the DLL name is the .def's LIBRARY line).
+function(velmo_delay_import_from_def var def)
+  get_filename_component(name ${def} NAME_WE)
+  set(out_dir ${CMAKE_BINARY_DIR}/delay_imports)
+  set(archive ${out_dir}/lib${name}_delay.a)
+  set(${var} ${archive} PARENT_SCOPE)
+  file(STRINGS ${def} library_line REGEX "^LIBRARY ")
+  string(REGEX REPLACE "^LIBRARY +" "" dll "${library_line}")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+  if(EXISTS ${archive} AND NOT ${def} IS_NEWER_THAN ${archive})
+    return()
+  endif()
+  file(MAKE_DIRECTORY ${out_dir})
+  execute_process(
+    COMMAND ${VELMO_DLLTOOL} --def ${def} --dllname ${dll} --output-delaylib ${archive}
+    COMMAND_ERROR_IS_FATAL ANY)
+endfunction()

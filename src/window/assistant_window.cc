@@ -4,12 +4,14 @@
 #include "layout/main_layout.h"
 #include "platform/win/wide.h"
 #include "screen/button_states.h"
+#include "screen/buttons_acting.h"
 #include "screen/keyboard_focus.h"
 #include "screen/main_view_builder.h"
 #include "screen/screen_actions.h"
 #include "screen/text_inputs.h"
 #include "screen/ui_tick.h"
 #include "window/folder_dialog.h"
+#include "window/uia_element.h"
 
 namespace velmo {
 
@@ -41,6 +43,8 @@ std::unique_ptr<AssistantWindow> AssistantWindow::open(HINSTANCE instance, Windo
     return nullptr;
   }
   context.services.choose_folder = [owner = window->handle()] { return show_folder_dialog(owner); };
+  window->accessibility_ = std::make_unique<WindowAccessibility>(
+      window->handle(), [self = window.get()] { return self->accessible_snapshot(); });
   return window;
 }
 
@@ -77,7 +81,16 @@ LRESULT AssistantWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
     case WM_CLOSE:
       request_close();
       return 0;
+    case WM_GETOBJECT:
+      return accessibility_ ? accessibility_->answer_get_object(wparam, lparam)
+                            : default_handling(message, wparam, lparam);
+    case kUiaInvokeMessage:
+      on_uia_invoke(wparam);
+      return 0;
     case WM_DESTROY:
+      if (accessibility_) {
+        accessibility_->disconnect();
+      }
       ::KillTimer(handle(), kHoverTimer);
       ::PostQuitMessage(0);
       return 0;
@@ -88,6 +101,9 @@ LRESULT AssistantWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpar
 
 // The texts are worded afresh for every paint, never cached.
 void AssistantWindow::on_paint() const {
+  if (accessibility_) {
+    accessibility_->refresh();
+  }
   MainView view = build_main_view(context_.state, text_inputs(context_.state, context_.services));
   view.focus_ring = focus_ring_button(context_.state, focus_);
   if (const std::optional<Rgb> colour = high_contrast_focus_colour()) {
@@ -190,6 +206,25 @@ void AssistantWindow::press(Button button) {
     return;
   }
   invalidate();
+}
+
+// What a screen reader is told: the view as painted, with its focus ring.
+AccessibleSnapshot AssistantWindow::accessible_snapshot() const {
+  MainView view = build_main_view(context_.state, text_inputs(context_.state, context_.services));
+  view.focus_ring = focus_ring_button(context_.state, focus_);
+  return {main_accessible_tree(kAssistantTitle, view, buttons_acting(context_.state)), dpi()};
+}
+
+// A screen reader's press: the screen may have changed since the element
+// allowed it, so the click rule is asked again here, on the window thread.
+void AssistantWindow::on_uia_invoke(WPARAM button) {
+  if (button >= kButtonCount) {
+    return;
+  }
+  const Button target = static_cast<Button>(button);
+  if (click_acts(context_.state, target)) {
+    press(target);
+  }
 }
 
 void AssistantWindow::request_close() {

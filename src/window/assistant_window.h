@@ -10,6 +10,7 @@
 #include "layout/button.h"
 #include "layout/hover_animation.h"
 #include "window/base_window.h"
+#include "window/window_accessibility.h"
 #include "window/window_context.h"
 
 namespace velmo {
@@ -45,6 +46,8 @@ class AssistantWindow final : public BaseWindow {
   void on_click(LPARAM lparam);
   void on_key(WPARAM key);
   void press(Button button);
+  void on_uia_invoke(WPARAM button);
+  AccessibleSnapshot accessible_snapshot() const;
   void request_close();
 
   uint8_t hit_at(POINT client_point) const;
@@ -58,6 +61,9 @@ class AssistantWindow final : public BaseWindow {
   HoverState hover_;
   // The button the keyboard's focus is on; none until the first Tab.
   std::optional<Button> focus_;
+  // What screen readers see; painting keeps it current, so it is reached
+  // through a pointer from the const paint.
+  std::unique_ptr<WindowAccessibility> accessibility_;
 };
 
 }  // namespace velmo

@@ -1,6 +1,7 @@
 #include "window/startup_window.h"
 
 #include "app/receiver_slot.h"
+#include "layout/accessible_tree.h"
 #include "layout/startup_layout.h"
 #include "screen/screen_actions.h"
 #include "screen/startup_tick.h"
@@ -13,6 +14,8 @@ std::unique_ptr<StartupWindow> StartupWindow::open(HINSTANCE instance, WindowCon
   if (!window->create(instance, kStartupTitle, {kStartupWidth, kStartupHeight})) {
     return nullptr;
   }
+  window->accessibility_ = std::make_unique<WindowAccessibility>(
+      window->handle(), [self = window.get()] { return self->accessible_snapshot(); });
   return window;
 }
 
@@ -47,12 +50,22 @@ LRESULT StartupWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
     case WM_CLOSE:
       request_close();
       return 0;
+    case WM_GETOBJECT:
+      return accessibility_ ? accessibility_->answer_get_object(wparam, lparam)
+                            : default_handling(message, wparam, lparam);
     case WM_DESTROY:
+      if (accessibility_) {
+        accessibility_->disconnect();
+      }
       ::PostQuitMessage(0);
       return 0;
     default:
       return default_handling(message, wparam, lparam);
   }
+}
+
+AccessibleSnapshot StartupWindow::accessible_snapshot() const {
+  return {startup_accessible_tree(kStartupTitle, build_startup_view(context_.state)), dpi()};
 }
 
 void StartupWindow::on_tick() {
@@ -64,6 +77,10 @@ void StartupWindow::on_tick() {
       ::DestroyWindow(handle());
       return;
     case AfterStartupTimer::Repaint:
+      // The startup view changes only on a tick: readers are told here.
+      if (accessibility_) {
+        accessibility_->refresh();
+      }
       invalidate();
       return;
   }

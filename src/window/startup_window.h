@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "window/base_window.h"
+#include "window/window_accessibility.h"
 #include "window/window_context.h"
 
 namespace velmo {
@@ -27,9 +28,12 @@ class StartupWindow final : public BaseWindow {
   LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) override;
 
   void on_tick();
+  AccessibleSnapshot accessible_snapshot() const;
   void request_close();
 
   WindowContext& context_;
+  // What screen readers see, kept current by every paint.
+  std::unique_ptr<WindowAccessibility> accessibility_;
 };
 
 }  // namespace velmo

@@ -26,6 +26,7 @@ shipped=(
   kernel32.dll user32.dll gdi32.dll dwmapi.dll shell32.dll ole32.dll
   oleaut32.dll advapi32.dll winhttp.dll rstrtmgr.dll bcrypt.dll msvcrt.dll
   ntdll.dll shlwapi.dll version.dll crypt32.dll uxtheme.dll comctl32.dll
+  uiautomationcore.dll
 )
 
 # The KnownDLLs of Windows 10 and 11 (HKLM\SYSTEM\CurrentControlSet\Control\
