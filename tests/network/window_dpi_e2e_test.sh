@@ -27,6 +27,8 @@ readonly source_dir
 readonly assistant="$net_build/src/velmo-assistant.exe"
 readonly title="Velmo Qen 工作台智能安装引导器"
 readonly desktop_key='HKCU\Control Panel\Desktop'
+shortcut="$net_build/wine-bench/prefix/drive_c/users/$(id -un)/Desktop/Velmo Qen 工作台.lnk"
+readonly shortcut
 shots=${VELMO_WINDOW_SHOTS:-$work/shots}
 mkdir -p "$shots"
 
@@ -63,7 +65,9 @@ cleanup() {
   else
     reg delete "$desktop_key" /v LogPixels /f >/dev/null 2>&1 || true
   fi
-  rm -f "$VELMO_NET_WWW/policy.json" "$VELMO_NET_WWW/downloads.slow" "$probe_shot_tmp"
+  # The download the test starts may finish and install before it is
+  # stopped.
+  rm -f "$shortcut" "$VELMO_NET_WWW/policy.json" "$VELMO_NET_WWW/downloads.slow" "$probe_shot_tmp"
   remove_work_dir
 }
 at_exit cleanup
