@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,37 @@ constexpr uint64_t kLargestInstallerBytes = 4294967295u;
 
 // --- Parsing ---------------------------------------------------------------
 
+// The signature's keys that were read; a malformed signature lacks at least
+// one of them (a key of the wrong type is not kept, and no key may repeat),
+// and a null there marks it malformed again.
+void add_signature(nlohmann::ordered_json& object, const PolicySignatureFields& signature) {
+  if (signature.key_id) {
+    object["keyId"] = *signature.key_id;
+  }
+  if (signature.serial) {
+    object["serial"] = *signature.serial;
+  }
+  if (signature.expires) {
+    object["expires"] = *signature.expires;
+  }
+  if (signature.signature) {
+    object["signature"] = *signature.signature;
+  }
+  if (!signature.malformed) {
+    return;
+  }
+  const std::pair<const char*, bool> keys[] = {{"keyId", signature.key_id.has_value()},
+                                               {"serial", signature.serial.has_value()},
+                                               {"expires", signature.expires.has_value()},
+                                               {"signature", signature.signature.has_value()}};
+  for (const auto& [name, present] : keys) {
+    if (!present) {
+      object[name] = nullptr;
+      return;
+    }
+  }
+}
+
 // The policy written back in object form, members in document order. An
 // absent size is left out, which must read the same as null; so are no
 // mirrors, which must read the same as an empty list.
@@ -47,6 +79,7 @@ nlohmann::ordered_json object_json(const BootstrapPolicy& policy) {
   if (!policy.mirrors.empty()) {
     object["mirrors"] = policy.mirrors;
   }
+  add_signature(object, policy.signature);
   return object;
 }
 
@@ -62,9 +95,17 @@ std::string with_number_mirror(const BootstrapPolicy& policy) {
   return object.dump();
 }
 
-// The policy the array form can carry: it has no mirrors.
-BootstrapPolicy without_mirrors(BootstrapPolicy policy) {
+// The policy as its object form reads back.
+BootstrapPolicy as_object_form(BootstrapPolicy policy) {
+  policy.array_form = false;
+  return policy;
+}
+
+// The policy the array form can carry: no mirrors, no signature.
+BootstrapPolicy as_array_form(BootstrapPolicy policy) {
   policy.mirrors.clear();
+  policy.signature = {};
+  policy.array_form = true;
   return policy;
 }
 
@@ -88,6 +129,10 @@ bool strings_are_utf8(const BootstrapPolicy& p) {
     if (!is_valid_utf8(mirror)) {
       return false;
     }
+  }
+  if (!is_valid_utf8(p.signature.key_id.value_or("")) ||
+      !is_valid_utf8(p.signature.signature.value_or(""))) {
+    return false;
   }
   return is_valid_utf8(p.current_version) && is_valid_utf8(p.min_supported_version) &&
          is_valid_utf8(p.latest_version) && is_valid_utf8(p.download_url) &&
@@ -114,15 +159,16 @@ std::string with_entry(std::string container, std::string_view entry) {
 // rules on keys and elements are probed by adding one entry to each.
 void check_rewritten_forms(std::string_view body, const BootstrapPolicy& policy) {
   const std::string object = object_form(policy);
-  require(reads_as(object, policy), "the object form reads back the same");
-  require(reads_as(with_entry(object, "\"unknownKey\":" + std::string(body)), policy),
-          "an unknown key is skipped whatever it holds, even a whole policy");
+  require(reads_as(object, as_object_form(policy)), "the object form reads back the same");
+  require(
+      reads_as(with_entry(object, "\"unknownKey\":" + std::string(body)), as_object_form(policy)),
+      "an unknown key is skipped whatever it holds, even a whole policy");
   require(is_refused(with_entry(object, "\"arch\":" + nlohmann::json(policy.arch).dump())),
           "a repeated top-level key is refused");
   require(is_refused(with_number_mirror(policy)), "a mirror that is not a string is refused");
   const std::string array = array_form(policy);
-  require(reads_as(array, without_mirrors(policy)),
-          "the array form reads back the same, without mirrors");
+  require(reads_as(array, as_array_form(policy)),
+          "the array form reads back the same, without mirrors or signature");
   require(is_refused(with_entry(array, "null")), "a ninth array element is refused");
 }
 
