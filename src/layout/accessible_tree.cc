@@ -19,23 +19,6 @@ constexpr char kStartupProgressName[] = "启动进度";
 // Between a component and its status, as the row reads on screen.
 constexpr char kRowNameSeparator[] = "：";
 
-Rect accessible_step_bounds(const DrawOp& op) {
-  if (const auto* step = std::get_if<FillStep>(&op.shape)) {
-    return step->rect;
-  }
-  if (const auto* step = std::get_if<RoundedBoxStep>(&op.shape)) {
-    return step->rect;
-  }
-  if (const auto* step = std::get_if<TextStep>(&op.shape)) {
-    return step->rect;
-  }
-  if (const auto* step = std::get_if<ImageStep>(&op.shape)) {
-    return {step->x, step->y, step->x + step->dest_width, step->y + step->dest_height};
-  }
-  const auto& bitmap = std::get<BitmapStep>(op.shape);
-  return {bitmap.x, bitmap.y, bitmap.x + bitmap.width, bitmap.y + bitmap.height};
-}
-
 Rect union_of(const Rect& a, const Rect& b) {
   if (a.width() <= 0 || a.height() <= 0) {
     return b;
@@ -50,7 +33,7 @@ std::vector<Rect> element_steps(const DrawList& list, int element) {
   std::vector<Rect> rects;
   for (const DrawOp& op : list.ops) {
     if (op.element == element) {
-      rects.push_back(accessible_step_bounds(op));
+      rects.push_back(step_bounds(op));
     }
   }
   return rects;

@@ -81,6 +81,25 @@ struct DrawOp {
   DrawShape shape;
 };
 
+// The pixels a step paints: its rectangle, an image's destination, a
+// bitmap's own extent (its clip may cut it further).
+inline Rect step_bounds(const DrawOp& op) {
+  if (const auto* step = std::get_if<FillStep>(&op.shape)) {
+    return step->rect;
+  }
+  if (const auto* step = std::get_if<RoundedBoxStep>(&op.shape)) {
+    return step->rect;
+  }
+  if (const auto* step = std::get_if<TextStep>(&op.shape)) {
+    return step->rect;
+  }
+  if (const auto* step = std::get_if<ImageStep>(&op.shape)) {
+    return {step->x, step->y, step->x + step->dest_width, step->y + step->dest_height};
+  }
+  const auto& bitmap = std::get<BitmapStep>(op.shape);
+  return {bitmap.x, bitmap.y, bitmap.x + bitmap.width, bitmap.y + bitmap.height};
+}
+
 // What one paint draws, in order: later steps cover earlier ones. Pure data,
 // so layouts are tested without a screen and a painter executes any layout.
 struct DrawList {

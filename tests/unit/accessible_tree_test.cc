@@ -21,7 +21,6 @@ namespace velmo {
 namespace {
 
 using R = AccessibleRole;
-using test::step_rect;
 
 constexpr char kTreeTestTitle[] = "窗口标题";
 constexpr ButtonsActing kAllActing = {true, true, true, true};
@@ -127,7 +126,7 @@ TEST(AccessibleTreeTest, TextsAreTheDrawnTextsAndNoImageIsAnElement) {
   for (const DrawOp& op : list.ops) {
     if (std::holds_alternative<ImageStep>(op.shape)) {
       for (const AccessibleNode& node : tree.nodes) {
-        EXPECT_NE(node.rect, step_rect(op)) << node.name;
+        EXPECT_NE(node.rect, step_bounds(op)) << node.name;
       }
     }
   }

@@ -46,7 +46,7 @@ std::optional<Rect> area_of(const DrawOp& op) {
   if (const auto* bitmap = std::get_if<BitmapStep>(&op.shape)) {
     return bitmap->clip;
   }
-  return test::step_rect(op);
+  return step_bounds(op);
 }
 
 bool overlap(const Rect& a, const Rect& b) {

@@ -27,25 +27,6 @@ inline void PrintTo(const Rect& rect, std::ostream* out) {
 
 namespace velmo::test {
 
-// The pixels a step paints: its rectangle, an image's destination, a
-// bitmap's own extent.
-inline Rect step_rect(const DrawOp& op) {
-  if (const auto* step = std::get_if<FillStep>(&op.shape)) {
-    return step->rect;
-  }
-  if (const auto* step = std::get_if<RoundedBoxStep>(&op.shape)) {
-    return step->rect;
-  }
-  if (const auto* step = std::get_if<TextStep>(&op.shape)) {
-    return step->rect;
-  }
-  if (const auto* step = std::get_if<ImageStep>(&op.shape)) {
-    return {step->x, step->y, step->x + step->dest_width, step->y + step->dest_height};
-  }
-  const auto& bitmap = std::get<BitmapStep>(op.shape);
-  return {bitmap.x, bitmap.y, bitmap.x + bitmap.width, bitmap.y + bitmap.height};
-}
-
 // Element is a layout's element enumeration (MainElement, StartupElement).
 template <typename Element>
 std::vector<const DrawOp*> ops_of(const DrawList& list, Element element) {

@@ -130,7 +130,7 @@ TEST(MainLayoutTest, DrawsEveryElementInPaintingOrderWithItsGeometry) {
     SCOPED_TRACE("step " + std::to_string(i));
     EXPECT_EQ(list.ops[i].element, static_cast<int>(expected[i].element));
     EXPECT_EQ(kind_of(list.ops[i]), expected[i].kind);
-    EXPECT_EQ(test::step_rect(list.ops[i]), expected[i].rect);
+    EXPECT_EQ(step_bounds(list.ops[i]), expected[i].rect);
   }
 }
 
@@ -142,7 +142,7 @@ TEST(MainLayoutTest, TheSheenFollowsTheBadgeWhileTheIntroRuns) {
   EXPECT_EQ(list.ops[2].element, static_cast<int>(MainElement::kNameBadge));
   EXPECT_EQ(list.ops[3].element, static_cast<int>(MainElement::kBadgeSheen));
   const auto& sheen = std::get<BitmapStep>(list.ops[3].shape);
-  EXPECT_EQ(test::step_rect(list.ops[3]), (Rect{291, 6, 429, 28}));
+  EXPECT_EQ(step_bounds(list.ops[3]), (Rect{291, 6, 429, 28}));
   EXPECT_EQ(sheen.bgr0.size(), 138u * 22u * 4u);
   EXPECT_EQ(sheen.clip, (Rect{291, 6, 430, 29}));
   EXPECT_EQ(sheen.clip_corner, 4);
