@@ -16,12 +16,6 @@ source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/net_test_lib.sh"
 net_test_init "$@"
 require_diag_command install
 
-source_dir=$(realpath "$net_lib_dir/../..")
-readonly source_dir
-readonly assistant="$net_build/src/velmo-assistant.exe"
-readonly prefix="$net_build/wine-bench/prefix"
-shortcut="$prefix/drive_c/users/$(id -un)/Desktop/Velmo Qen 工作台.lnk"
-readonly shortcut
 readonly policy_request='GET /v1/bootstrap?version=0.0.0&target=windows&arch=x86_64'
 
 reg() { "$wine_run" "$env_run" -- reg.exe "$@"; }

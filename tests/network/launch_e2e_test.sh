@@ -26,18 +26,8 @@ set -euo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=net_test_lib.sh
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/net_test_lib.sh"
-# shellcheck source=scripts/lib/window_probe.sh
-source "$net_scripts_dir/lib/window_probe.sh"
-net_test_init "$@"
-probe_init "$net_build"
+window_test_init "$@"
 
-source_dir=$(realpath "$net_lib_dir/../..")
-readonly source_dir
-readonly assistant="$net_build/src/velmo-assistant.exe"
-readonly prefix="$net_build/wine-bench/prefix"
-shortcut="$prefix/drive_c/users/$(id -un)/Desktop/Velmo Qen 工作台.lnk"
-readonly shortcut
-readonly startup_title="Velmo Qen 工作台"
 shots=${VELMO_WINDOW_SHOTS:-$work/shots}
 mkdir -p "$shots"
 

@@ -4,8 +4,15 @@
 # make_work_dir) as well:
 #
 #   net_test_init "$@"        takes the one argument BUILD_DIR, checks the
-#                             benches are up, sets paths, the bench's
-#                             VELMO_NET_* variables and the work folder $work
+#                             benches are up, sets paths (the build's
+#                             $assistant, the bench's Wine $prefix and the
+#                             $shortcut an install leaves on its desktop),
+#                             the bench's VELMO_NET_* variables and the work
+#                             folder $work
+#   window_test_init "$@"     the same for a test that looks at windows: it
+#                             brings in scripts/lib/window_probe.sh on the
+#                             bench's display and sets the windows' $title
+#                             and $startup_title
 #   bench_curl ARGS...        curl against the bench, never through a proxy
 #   log_mark FILE / log_since FILE MARK   request lines logged after a mark
 #   run_diag ARGS...          velmo-diag under Wine with ProgramData pointed
@@ -39,6 +46,19 @@ net_test_init() {
   eval "$bench_env"
   drop_proxies
   make_work_dir
+  source_dir=$(realpath "$net_lib_dir/../..")
+  assistant="$net_build/src/velmo-assistant.exe"
+  prefix="$net_build/wine-bench/prefix"
+  shortcut="$prefix/drive_c/users/$(id -un)/Desktop/Velmo Qen 工作台.lnk"
+}
+
+window_test_init() {
+  # shellcheck source=scripts/lib/window_probe.sh
+  source "$net_scripts_dir/lib/window_probe.sh"
+  net_test_init "$@"
+  probe_init "$net_build"
+  title="Velmo Qen 工作台智能安装引导器"
+  startup_title="Velmo Qen 工作台"
 }
 
 # Plain curl against the bench; never a proxy, never for long.
