@@ -32,12 +32,8 @@ int monitor_dpi_of(HWND window) {
       return static_cast<int>(dpi);
     }
   }
-  const HDC screen = ::GetDC(nullptr);
-  if (screen == nullptr) {
-    return kDesignDpi;
-  }
-  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
+  const ScopedWindowDc screen(nullptr);
+  const int dpi = screen.get() != nullptr ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
   return dpi > 0 ? dpi : kDesignDpi;
 }
 
