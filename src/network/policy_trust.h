@@ -26,15 +26,21 @@ struct PinnedPolicyKey {
 // existed), the current key, or the current key and the next one.
 inline constexpr size_t kMaxPinnedPolicyKeys = 2;
 
-// What this computer has accepted so far: the highest serial, and whether a
-// policy signed by the next key was accepted (from then on the current key
-// counts as retired here).
+// What this computer has accepted so far: the highest serial, and the ids
+// of the keys retired here. A key is retired once a policy signed by the
+// key after it was accepted. Ids rather than a flag: a later assistant
+// pins the next key as its current one, and must not find it retired by
+// the rotation that brought it in.
 struct PolicyTrustRecord {
   uint64_t highest_serial = 0;
-  bool next_key_seen = false;
+  std::vector<std::string> retired_key_ids;
 
   bool operator==(const PolicyTrustRecord&) const = default;
 };
+
+// The record remembers this many retired ids, the newest ones: an id older
+// than that is pinned by no assistant still in use.
+inline constexpr size_t kMaxRetiredPolicyKeys = 16;
 
 // A wrong clock is tolerated this long either way: an expiry a day past
 // still holds, and a serial may lie up to a day ahead.
@@ -65,11 +71,9 @@ using PolicySignatureVerifier = std::function<bool(std::span<const uint8_t> publ
 // or the message of the first rule it breaks. With no keys every policy is
 // accepted as it is and the record stays. With keys, in this order: a
 // policy must use the object form and carry all four signature keys with
-// their types, name a pinned key (the current one only until the next one
-// was seen here), verify against it, not have expired more than the
-// tolerance ago, and have a serial no lower than the highest accepted here
-// (an equal one is the same policy fetched again) and no further ahead of
-// the clock than the tolerance.
+// their types, name a pinned key not retired here, verify against it, not have expired more than
+// the tolerance ago, and have a serial no lower than the highest accepted here (an equal one is the
+// same policy fetched again) and no further ahead of the clock than the tolerance.
 Result<PolicyTrustRecord> judge_policy_signature(const BootstrapPolicy& policy,
                                                  std::span<const PinnedPolicyKey> keys,
                                                  const PolicyTrustRecord& record,
@@ -78,6 +82,17 @@ Result<PolicyTrustRecord> judge_policy_signature(const BootstrapPolicy& policy,
 
 // Whether `id` is a valid key id: 1 to 16 ASCII letters, digits or "-".
 bool is_valid_policy_key_id(std::string_view id);
+
+// The keys of "ID=BASE64;ID=BASE64", the form a build is configured with:
+// up to two entries (the current key, then the next), each a valid id and
+// the standard base64 of an uncompressed point (whether it lies on the
+// curve only verifying tells). Empty text: no keys. Ids and keys must
+// differ. The message says what is wrong, in English: release engineers
+// and their tools read it, not the assistant's users.
+Result<std::vector<PinnedPolicyKey>> parse_pinned_policy_keys(std::string_view text);
+
+// Whether `id` is retired on this computer.
+bool is_retired_policy_key(const PolicyTrustRecord& record, std::string_view id);
 
 }  // namespace velmo
 

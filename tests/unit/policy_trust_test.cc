@@ -44,7 +44,10 @@ bool stand_in_verify(std::span<const uint8_t> key,
 const PinnedPolicyKey kCurrentKey{"k2026", std::vector<uint8_t>(65, 0x11)};
 const PinnedPolicyKey kNextKey{"k2027", std::vector<uint8_t>(65, 0x22)};
 const PinnedPolicyKey kStrangerKey{"k2026", std::vector<uint8_t>(65, 0x33)};
+const PinnedPolicyKey kKeyAfterNext{"k2028", std::vector<uint8_t>(65, 0x44)};
 const std::vector<PinnedPolicyKey> kBothKeys{kCurrentKey, kNextKey};
+// A later assistant's keys: the next key became the current one.
+const std::vector<PinnedPolicyKey> kLaterKeys{kNextKey, kKeyAfterNext};
 
 BootstrapPolicy unsigned_policy() {
   BootstrapPolicy policy;
@@ -122,41 +125,53 @@ INSTANTIATE_TEST_SUITE_P(
     Accepted,
     PolicyTrustTest,
     testing::Values(
-        TrustCase{"Valid", fresh_signed_by(kCurrentKey), {kCurrentKey}, {}, {{kNow - 60, false}}},
+        TrustCase{"Valid", fresh_signed_by(kCurrentKey), {kCurrentKey}, {}, {{kNow - 60, {}}}},
         TrustCase{"ValidWithBothKeys",
                   fresh_signed_by(kCurrentKey),
                   kBothKeys,
-                  {5, false},
-                  {{kNow - 60, false}}},
+                  {5, {}},
+                  {{kNow - 60, {}}}},
         TrustCase{"SignedWithTheNextKey",
                   fresh_signed_by(kNextKey),
                   kBothKeys,
                   {},
-                  {{kNow - 60, true}}},
+                  {{kNow - 60, {"k2026"}}}},
         TrustCase{"NextKeyAgain",
                   fresh_signed_by(kNextKey),
                   kBothKeys,
-                  {kNow - 60, true},
-                  {{kNow - 60, true}}},
+                  {kNow - 60, {"k2026"}},
+                  {{kNow - 60, {"k2026"}}}},
+        // A later assistant on the same computer: the rotation that retired
+        // k2026 leaves its own current key alone, until k2028 is seen.
+        TrustCase{"LaterAssistantsCurrentKey",
+                  fresh_signed_by(kNextKey),
+                  kLaterKeys,
+                  {kNow - 120, {"k2026"}},
+                  {{kNow - 60, {"k2026"}}}},
+        TrustCase{"LaterAssistantsNextKey",
+                  fresh_signed_by(kKeyAfterNext),
+                  kLaterKeys,
+                  {kNow - 120, {"k2026"}},
+                  {{kNow - 60, {"k2026", "k2027"}}}},
         // The same policy fetched again.
         TrustCase{"EqualSerial",
                   fresh_signed_by(kCurrentKey),
                   {kCurrentKey},
-                  {kNow - 60, false},
-                  {{kNow - 60, false}}},
+                  {kNow - 60, {}},
+                  {{kNow - 60, {}}}},
         TrustCase{"ExpiredWithinTheTolerance",
                   signed_by(kCurrentKey, kNow - 40 * kDay, kNow - kDay + 1),
                   {kCurrentKey},
                   {},
-                  {{kNow - 40 * kDay, false}}},
+                  {{kNow - 40 * kDay, {}}}},
         TrustCase{"SerialAheadWithinTheTolerance",
                   signed_by(kCurrentKey, kNow + kDay, kNow + 30 * kDay),
                   {kCurrentKey},
                   {},
-                  {{kNow + kDay, false}}},
+                  {{kNow + kDay, {}}}},
         // Built without keys: used as before signatures existed, whatever
         // it carries.
-        TrustCase{"UnkeyedUnsigned", unsigned_policy(), {}, {7, true}, {{7, true}}},
+        TrustCase{"UnkeyedUnsigned", unsigned_policy(), {}, {7, {"k2026"}}, {{7, {"k2026"}}}},
         TrustCase{"UnkeyedArrayForm",
                   [] {
                     BootstrapPolicy p = unsigned_policy();
@@ -165,12 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                   }(),
                   {},
                   {},
-                  {{0, false}}},
+                  {{0, {}}}},
         TrustCase{"UnkeyedBadSignature",
                   with_signature_bytes(std::vector<uint8_t>(64, 0)),
                   {},
                   {},
-                  {{0, false}}}),
+                  {{0, {}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,7 +321,20 @@ INSTANTIATE_TEST_SUITE_P(
         TrustCase{"RetiredKey",
                   fresh_signed_by(kCurrentKey),
                   kBothKeys,
-                  {kNow - 120, true},
+                  {kNow - 120, {"k2026"}},
+                  std::nullopt,
+                  kPolicyRetiredKeyMessage},
+        TrustCase{"RetiredByALaterAssistant",
+                  fresh_signed_by(kNextKey),
+                  kLaterKeys,
+                  {kNow - 120, {"k2026", "k2027"}},
+                  std::nullopt,
+                  kPolicyRetiredKeyMessage},
+        // An older assistant, still carrying a key retired here.
+        TrustCase{"OlderAssistantsRetiredKey",
+                  fresh_signed_by(kCurrentKey),
+                  {kCurrentKey},
+                  {kNow - 120, {"k2026"}},
                   std::nullopt,
                   kPolicyRetiredKeyMessage},
         TrustCase{"Expired",
@@ -318,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
         TrustCase{"ReplayedLowerSerial",
                   fresh_signed_by(kCurrentKey),
                   {kCurrentKey},
-                  {kNow - 59, false},
+                  {kNow - 59, {}},
                   std::nullopt,
                   kPolicyReplayedMessage},
         TrustCase{"SerialMoreThanADayAhead",
@@ -345,12 +373,100 @@ INSTANTIATE_TEST_SUITE_P(Ids,
                          testing::Values(KeyIdCase{"k", true},
                                          KeyIdCase{"2026-Q4", true},
                                          KeyIdCase{"abcdefghijklmnop", true},
-                                         KeyIdCase{"abcdefghijklmnopq", false},
-                                         KeyIdCase{"", false},
-                                         KeyIdCase{"key_1", false},
-                                         KeyIdCase{"key 1", false},
-                                         KeyIdCase{"k=1", false},
-                                         KeyIdCase{"ключ", false}));
+                                         KeyIdCase{"abcdefghijklmnopq", {}},
+                                         KeyIdCase{"", {}},
+                                         KeyIdCase{"key_1", {}},
+                                         KeyIdCase{"key 1", {}},
+                                         KeyIdCase{"k=1", {}},
+                                         KeyIdCase{"ключ", {}}));
+
+TEST(PolicyTrustRecordTest, KeepsTheNewestRetiredIds) {
+  PolicyTrustRecord record;
+  for (size_t i = 0; i < kMaxRetiredPolicyKeys; ++i) {
+    record.retired_key_ids.push_back("old" + std::to_string(i));
+  }
+  const std::vector<PinnedPolicyKey> keys{{"old15", kCurrentKey.public_key}, kNextKey};
+  const Result<PolicyTrustRecord> judged =
+      judge_policy_signature(fresh_signed_by(kNextKey), keys, record, kNow, stand_in_verify);
+  ASSERT_TRUE(judged.has_value()) << judged.error();
+  // old15 was retired already: nothing changes.
+  EXPECT_EQ(judged->retired_key_ids, record.retired_key_ids);
+
+  const std::vector<PinnedPolicyKey> rotated{{"new", kCurrentKey.public_key}, kNextKey};
+  const Result<PolicyTrustRecord> again =
+      judge_policy_signature(fresh_signed_by(kNextKey), rotated, record, kNow, stand_in_verify);
+  ASSERT_TRUE(again.has_value()) << again.error();
+  ASSERT_EQ(again->retired_key_ids.size(), kMaxRetiredPolicyKeys);
+  EXPECT_EQ(again->retired_key_ids.front(), "old1");
+  EXPECT_EQ(again->retired_key_ids.back(), "new");
+}
+
+// The uncompressed point of the documented test key and another point.
+constexpr char kPointA[] =
+    "BCb0jtuVcuZrBwN+vu/erG5+pr20rE9LZkNLfHK6VgQfTAWQntypKPP+KoKxzneeKhm5h+EzSt5pbr55HdYE1BY=";
+
+std::string other_point() {
+  std::vector<uint8_t> point(65, 0x5a);
+  point[0] = 0x04;
+  return encode_base64(point);
+}
+
+struct KeyListCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> ids;  // empty with a refusal
+  bool refused = false;
+};
+
+class PinnedPolicyKeysTest : public testing::TestWithParam<KeyListCase> {};
+
+TEST_P(PinnedPolicyKeysTest, Parses) {
+  const KeyListCase& c = GetParam();
+  const Result<std::vector<PinnedPolicyKey>> keys = parse_pinned_policy_keys(c.text);
+  if (c.refused) {
+    ASSERT_FALSE(keys.has_value()) << c.text;
+    EXPECT_FALSE(keys.error().empty());
+    return;
+  }
+  ASSERT_TRUE(keys.has_value()) << keys.error();
+  ASSERT_EQ(keys->size(), c.ids.size());
+  for (size_t i = 0; i < c.ids.size(); ++i) {
+    EXPECT_EQ((*keys)[i].id, c.ids[i]);
+    EXPECT_EQ((*keys)[i].public_key.size(), 65u);
+    EXPECT_EQ((*keys)[i].public_key[0], 0x04);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists,
+    PinnedPolicyKeysTest,
+    testing::Values(
+        KeyListCase{"None", "", {}},
+        KeyListCase{"One", std::string("k1=") + kPointA, {"k1"}},
+        KeyListCase{"CurrentAndNext",
+                    std::string("k1=") + kPointA + ";k2=" + other_point(),
+                    {"k1", "k2"}},
+        KeyListCase{"Three",
+                    std::string("a=") + kPointA + ";b=" + other_point() + ";c=" + kPointA,
+                    {},
+                    true},
+        KeyListCase{"SameIdTwice", std::string("k1=") + kPointA + ";k1=" + other_point(), {}, true},
+        KeyListCase{"SameKeyTwice", std::string("k1=") + kPointA + ";k2=" + kPointA, {}, true},
+        KeyListCase{"TrailingSemicolon", std::string("k1=") + kPointA + ";", {}, true},
+        KeyListCase{"NoEquals", kPointA, {}, true},
+        KeyListCase{"BadId", std::string("key_1=") + kPointA, {}, true},
+        KeyListCase{"EmptyId", std::string("=") + kPointA, {}, true},
+        KeyListCase{"CompressedPoint",
+                    "k1=" + encode_base64(std::vector<uint8_t>(33, 0x02)),
+                    {},
+                    true},
+        KeyListCase{"PointWithoutPrefix",
+                    "k1=" + encode_base64(std::vector<uint8_t>(65, 0x05)),
+                    {},
+                    true},
+        KeyListCase{"NotBase64", "k1=BCb0 jtuV", {}, true},
+        KeyListCase{"SpaceAroundEntry", std::string(" k1=") + kPointA, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmo
