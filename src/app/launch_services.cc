@@ -9,6 +9,7 @@
 #include "environment/assistant_lock.h"
 #include "environment/data_directory.h"
 #include "environment/installation_protection.h"
+#include "environment/policy_trust_store.h"
 #include "install/automatic_recovery.h"
 #include "install/in_use_check.h"
 #include "install/main_program_install.h"
@@ -58,7 +59,10 @@ launch_policy_fetch(std::string origin) {
   return [origin = std::move(origin)](std::chrono::steady_clock::duration wait) {
     const auto answer_by = std::chrono::steady_clock::now() + wait;
     return fetch_release_within(
-        [origin, answer_by] { return fetch_bootstrap_policy_for_launch(origin, answer_by); }, wait);
+        [origin, answer_by] {
+          return fetch_bootstrap_policy_for_launch(origin, answer_by, machine_policy_trust());
+        },
+        wait);
   };
 }
 

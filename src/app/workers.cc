@@ -5,6 +5,7 @@
 
 #include "app/launch_worker.h"
 #include "app/pipeline_services.h"
+#include "environment/policy_trust_store.h"
 #include "network/bootstrap_policy.h"
 
 namespace velmo {
@@ -44,7 +45,7 @@ void start_worker(ReceiverSlot& slot, std::function<void(EventSender sender)> bo
 
 void start_policy_worker(ReceiverSlot& slot, PolicyFetcher fetch) {
   if (!fetch) {
-    fetch = fetch_bootstrap_policy;
+    fetch = [] { return fetch_bootstrap_policy(machine_policy_trust()); };
   }
   start_worker(slot, [fetch = std::move(fetch)](EventSender sender) {
     run_policy_worker(std::move(sender), fetch);

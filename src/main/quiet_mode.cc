@@ -7,6 +7,7 @@
 #include "app/quiet_install.h"
 #include "environment/assistant_lock.h"
 #include "environment/install_location.h"
+#include "environment/policy_trust_store.h"
 #include "install/main_program_install.h"
 #include "main/quiet_options.h"
 #include "main/run_log_start.h"
@@ -40,7 +41,7 @@ void tell_caller_failure(std::string_view line) {
 QuietServices quiet_services(const UiServices& ui, LauncherSource launcher_source) {
   QuietServices services;
   services.recover_interrupted_update = ui.recover_interrupted_update;
-  services.fetch_policy = [] { return fetch_bootstrap_policy(); };
+  services.fetch_policy = [] { return fetch_bootstrap_policy(machine_policy_trust()); };
   services.check_environment = [check = ui.check_environment](
                                    const std::string& install_dir,
                                    const std::optional<VerifiedRelease>& release) {

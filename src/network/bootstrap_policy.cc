@@ -141,7 +141,23 @@ Result<std::string> fetch_policy_body(std::string_view origin,
   return body;
 }
 
+// This computer's record, then the judgement of the policy's signature
+// against it; the record to keep once the policy is accepted.
+Result<PolicyTrustRecord> judge_signature(const BootstrapPolicy& policy, const PolicyTrust& trust) {
+  ASSIGN_OR_RETURN(const PolicyTrustRecord record, trust.read_record());
+  return judge_policy_signature(policy, trust.keys, record, trust.now(), trust.verify);
+}
+
+// A record that cannot be written costs only the protection it would have
+// added for later policies; the accepted one is still good.
+void keep_record(const PolicyTrust& trust, const PolicyTrustRecord& record) {
+  if (const Status kept = trust.keep_record(record); !kept) {
+    log_error(kPolicyLogArea, "保存已接受的更新策略记录失败：" + kept.error());
+  }
+}
+
 Result<VerifiedRelease> fetch_and_validate(std::string_view origin,
+                                           const PolicyTrust& trust,
                                            const HttpOpener& open,
                                            std::chrono::steady_clock::duration retry_pause,
                                            const Sleeper& sleep) {
@@ -150,8 +166,36 @@ Result<VerifiedRelease> fetch_and_validate(std::string_view origin,
     return fail(kTransportPrefix + body.error());
   }
   ASSIGN_OR_RETURN(auto policy, parse_bootstrap_policy(*body));
-  return validate_bootstrap_policy(
-      policy, [&open](const std::string& url) { return probe_installer_size(url, open); });
+  if (trust.keys.empty()) {
+    return validate_bootstrap_policy(
+        policy, [&open](const std::string& url) { return probe_installer_size(url, open); });
+  }
+  // Nothing of a policy is used, not even its URLs for a size probe, before
+  // its signature holds.
+  ASSIGN_OR_RETURN(const PolicyTrustRecord record, judge_signature(policy, trust));
+  ASSIGN_OR_RETURN(VerifiedRelease release,
+                   validate_bootstrap_policy(policy, [&open](const std::string& url) {
+                     return probe_installer_size(url, open);
+                   }));
+  keep_record(trust, record);
+  const PolicySignatureFields& fields = policy.signature;
+  release.signature = AcceptedPolicySignature{*fields.key_id, *fields.serial, *fields.expires};
+  return release;
+}
+
+std::string accepted_line(const VerifiedRelease& release) {
+  std::string accepted = "接受策略：版本 " + release.latest_version + "，安装包 " +
+                         release.download_url + "，" + std::to_string(release.installer_bytes) +
+                         " 字节，SHA-256 " + release.sha256;
+  for (const std::string& mirror : release.mirrors) {
+    accepted += "，镜像 " + mirror;
+  }
+  if (release.signature) {
+    accepted += "，签名密钥 " + release.signature->key_id + "，序号 " +
+                std::to_string(release.signature->serial) + "，有效期至 " +
+                std::to_string(release.signature->expires);
+  }
+  return accepted;
 }
 
 }  // namespace
@@ -160,14 +204,16 @@ std::string built_in_policy_origin() {
   return VELMO_POLICY_ORIGIN;
 }
 
-Result<VerifiedRelease> fetch_bootstrap_policy() {
-  return fetch_bootstrap_policy_from(built_in_policy_origin());
+Result<VerifiedRelease> fetch_bootstrap_policy(const PolicyTrust& trust) {
+  return fetch_bootstrap_policy_from(built_in_policy_origin(), trust);
 }
 
 Result<VerifiedRelease> fetch_bootstrap_policy_for_launch(
     std::string_view origin,
-    std::chrono::steady_clock::time_point answer_by) {
-  return fetch_bootstrap_policy_from(origin, with_proxy_discovery_deadline(open_http, answer_by),
+    std::chrono::steady_clock::time_point answer_by,
+    const PolicyTrust& trust) {
+  return fetch_bootstrap_policy_from(origin, trust,
+                                     with_proxy_discovery_deadline(open_http, answer_by),
                                      std::chrono::steady_clock::duration::zero());
 }
 
@@ -181,22 +227,17 @@ HttpOpener with_proxy_discovery_deadline(HttpOpener open,
 }
 
 Result<VerifiedRelease> fetch_bootstrap_policy_from(std::string_view origin,
+                                                    const PolicyTrust& trust,
                                                     const HttpOpener& open,
                                                     std::chrono::steady_clock::duration retry_pause,
                                                     const Sleeper& sleep) {
   log_event(kPolicyLogArea, "请求 " + std::string(origin) + kPolicyPathAndQuery);
-  Result<VerifiedRelease> release = fetch_and_validate(origin, open, retry_pause, sleep);
+  Result<VerifiedRelease> release = fetch_and_validate(origin, trust, open, retry_pause, sleep);
   if (!release) {
     log_error(kPolicyLogArea, release.error());
     return release;
   }
-  std::string accepted = "接受策略：版本 " + release->latest_version + "，安装包 " +
-                         release->download_url + "，" + std::to_string(release->installer_bytes) +
-                         " 字节，SHA-256 " + release->sha256;
-  for (const std::string& mirror : release->mirrors) {
-    accepted += "，镜像 " + mirror;
-  }
-  log_event(kPolicyLogArea, accepted);
+  log_event(kPolicyLogArea, accepted_line(*release));
   return release;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "network/policy_trust.h"
 #include "network/sleeper.h"
 #include "network/verified_release.h"
 #include "platform/http.h"
@@ -30,9 +31,10 @@ std::string built_in_policy_origin();
 // that is just coming up should not cost the user a click.
 inline constexpr std::chrono::milliseconds kPolicyRetryPause{2000};
 
-// Asks the built-in endpoint which workbench release is current, validates
-// the answer rule by rule and returns what survives.
-Result<VerifiedRelease> fetch_bootstrap_policy();
+// Asks the built-in endpoint which workbench release is current, judges
+// its signature by `trust` (a build with keys uses nothing unsigned),
+// validates the answer rule by rule and returns what survives.
+Result<VerifiedRelease> fetch_bootstrap_policy(const PolicyTrust& trust);
 
 // The same from `origin` for launch mode, which waits only until
 // `answer_by` for the answer: the second request goes at once, so trying
@@ -41,7 +43,8 @@ Result<VerifiedRelease> fetch_bootstrap_policy();
 // as well.
 Result<VerifiedRelease> fetch_bootstrap_policy_for_launch(
     std::string_view origin,
-    std::chrono::steady_clock::time_point answer_by);
+    std::chrono::steady_clock::time_point answer_by,
+    const PolicyTrust& trust);
 
 // `open` with every request's proxy discovery ending by `deadline`.
 HttpOpener with_proxy_discovery_deadline(HttpOpener open,
@@ -51,6 +54,7 @@ HttpOpener with_proxy_discovery_deadline(HttpOpener open,
 // path and query are appended. `sleep` waits out `retry_pause`.
 Result<VerifiedRelease> fetch_bootstrap_policy_from(
     std::string_view origin,
+    const PolicyTrust& trust,
     const HttpOpener& open = open_http,
     std::chrono::steady_clock::duration retry_pause = kPolicyRetryPause,
     const Sleeper& sleep = sleep_on_this_thread);

@@ -80,6 +80,18 @@ Result<PolicyTrustRecord> judge_policy_signature(const BootstrapPolicy& policy,
                                                  uint64_t now,
                                                  const PolicySignatureVerifier& verify);
 
+// How a policy fetch judges what it receives: the build's keys, this
+// computer's record, the clock (UTC seconds) and the verifier. Without
+// keys (the default) policies are used as before signing existed and no
+// record is read or kept.
+struct PolicyTrust {
+  std::vector<PinnedPolicyKey> keys;
+  std::function<Result<PolicyTrustRecord>()> read_record;
+  std::function<Status(const PolicyTrustRecord&)> keep_record;
+  std::function<uint64_t()> now;
+  PolicySignatureVerifier verify;
+};
+
 // Whether `id` is a valid key id: 1 to 16 ASCII letters, digits or "-".
 bool is_valid_policy_key_id(std::string_view id);
 

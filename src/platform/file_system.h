@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/os_error.h"
 
 namespace velmo {
@@ -58,6 +59,10 @@ OsResult<std::string> final_path_name(const std::string& path);
 // with the system's "file too large" error. Small records only: the cap keeps
 // a damaged or hostile file from exhausting memory.
 OsResult<std::string> read_small_file(const std::string& path, size_t max_bytes);
+
+// The same from an open file, from its current position: for a record read
+// through the handle it was judged by.
+OsResult<std::string> read_small_open_file(File& file, size_t max_bytes);
 
 // Whether the drive with this root ("D:\") is a fixed disk. False wherever
 // drives do not exist.

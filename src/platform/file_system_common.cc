@@ -28,6 +28,10 @@ constexpr uint32_t kFileTooLarge = EFBIG;
 
 OsResult<std::string> read_small_file(const std::string& path, size_t max_bytes) {
   ASSIGN_OR_RETURN(File file, File::open_for_read(path));
+  return read_small_open_file(file, max_bytes);
+}
+
+OsResult<std::string> read_small_open_file(File& file, size_t max_bytes) {
   std::string content;
   std::array<std::byte, 16384> buffer;
   for (;;) {

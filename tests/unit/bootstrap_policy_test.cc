@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fake_http.h"
+#include "platform/base64.h"
 
 namespace velmo {
 namespace {
@@ -28,11 +29,12 @@ class BootstrapPolicyFetchTest : public testing::Test {
       std::string_view origin = "https://localhost",
       std::chrono::steady_clock::duration retry_pause = kPolicyRetryPause) {
     return fetch_bootstrap_policy_from(
-        origin, http_.opener(), retry_pause,
+        origin, trust_, http_.opener(), retry_pause,
         [this](std::chrono::steady_clock::duration pause) { pauses_.push_back(pause); });
   }
   test::FakeHttp http_;
   std::vector<std::chrono::steady_clock::duration> pauses_;
+  PolicyTrust trust_;
 };
 
 TEST_F(BootstrapPolicyFetchTest, ValidPolicyGivesTheRelease) {
@@ -200,7 +202,7 @@ TEST_F(BootstrapPolicyFetchTest, DiscoveryDeadlineReachesEveryRequest) {
   http_.answer({.status = 200, .content_length = 4321});
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   auto release = fetch_bootstrap_policy_from(
-      "https://localhost", with_proxy_discovery_deadline(http_.opener(), deadline),
+      "https://localhost", PolicyTrust{}, with_proxy_discovery_deadline(http_.opener(), deadline),
       std::chrono::steady_clock::duration::zero());
   ASSERT_TRUE(release.has_value()) << release.error();
   ASSERT_EQ(http_.requests().size(), 2u);
@@ -283,6 +285,116 @@ TEST_F(BootstrapPolicyFetchTest, BadOriginFailsBeforeAnyRequest) {
   ASSERT_FALSE(release.has_value());
   EXPECT_EQ(release.error(), "连接正式更新服务失败：下载地址必须是 HTTP 或 HTTPS。");
   EXPECT_TRUE(http_.requests().empty());
+}
+
+// A build with keys, this computer's record in memory and a verifier that
+// answers as told and remembers what it was asked to verify.
+class SignedPolicyFetchTest : public BootstrapPolicyFetchTest {
+ protected:
+  static constexpr uint64_t kClock = 1'765'000'000;
+
+  SignedPolicyFetchTest() {
+    trust_.keys = {PinnedPolicyKey{"k1", std::vector<uint8_t>(65, 4)}};
+    trust_.read_record = [this]() -> Result<PolicyTrustRecord> {
+      if (!read_error_.empty()) {
+        return fail(read_error_);
+      }
+      return stored_;
+    };
+    trust_.keep_record = [this](const PolicyTrustRecord& record) -> Status {
+      ++keeps_;
+      if (!keep_error_.empty()) {
+        return fail(keep_error_);
+      }
+      stored_ = record;
+      return ok();
+    };
+    trust_.now = [] { return kClock; };
+    trust_.verify = [this](std::span<const uint8_t>, std::string_view message,
+                           std::span<const uint8_t>) {
+      verified_messages_.emplace_back(message);
+      return signature_holds_;
+    };
+  }
+
+  static std::string signed_policy_json(const std::string& installer_bytes) {
+    std::string json = policy_json(installer_bytes);
+    json.pop_back();
+    return json + R"(,"keyId":"k1","serial":1764999000,"expires":1767000000,"signature":")" +
+           encode_base64(std::vector<uint8_t>(64, 7)) + R"("})";
+  }
+
+  PolicyTrustRecord stored_{1764990000, {}};
+  std::string read_error_;
+  std::string keep_error_;
+  int keeps_ = 0;
+  bool signature_holds_ = true;
+  std::vector<std::string> verified_messages_;
+};
+
+TEST_F(SignedPolicyFetchTest, SignedPolicyIsAcceptedAndItsSerialKept) {
+  http_.answer({.status = 200, .body = signed_policy_json(R"("installerBytes":1234,)")});
+  auto release = fetch();
+  ASSERT_TRUE(release.has_value()) << release.error();
+  ASSERT_TRUE(release->signature.has_value());
+  EXPECT_EQ(*release->signature, (AcceptedPolicySignature{"k1", 1764999000, 1767000000}));
+  EXPECT_EQ(stored_.highest_serial, 1764999000u);
+  ASSERT_EQ(verified_messages_.size(), 1u);
+  EXPECT_NE(verified_messages_[0].find("\nupdateSha256=0123456789ABCDEF"), std::string::npos);
+}
+
+TEST_F(SignedPolicyFetchTest, UnsignedPolicyIsRefusedBeforeItsUrlIsAsked) {
+  http_.answer({.status = 200, .body = policy_json(R"("installerBytes":null,)")});
+  auto release = fetch();
+  ASSERT_FALSE(release.has_value());
+  EXPECT_EQ(release.error(), kPolicyUnsignedMessage);
+  EXPECT_EQ(http_.requests().size(), 1u);
+  EXPECT_EQ(keeps_, 0);
+}
+
+TEST_F(SignedPolicyFetchTest, BadSignatureIsRefusedAndNothingKept) {
+  signature_holds_ = false;
+  http_.answer({.status = 200, .body = signed_policy_json(R"("installerBytes":null,)")});
+  auto release = fetch();
+  ASSERT_FALSE(release.has_value());
+  EXPECT_EQ(release.error(), kPolicyBadSignatureMessage);
+  EXPECT_EQ(http_.requests().size(), 1u);
+  EXPECT_EQ(keeps_, 0);
+}
+
+TEST_F(SignedPolicyFetchTest, ReplayedSerialIsRefused) {
+  stored_.highest_serial = 1764999001;
+  http_.answer({.status = 200, .body = signed_policy_json(R"("installerBytes":1234,)")});
+  auto release = fetch();
+  ASSERT_FALSE(release.has_value());
+  EXPECT_EQ(release.error(), kPolicyReplayedMessage);
+  EXPECT_EQ(stored_.highest_serial, 1764999001u);
+}
+
+TEST_F(SignedPolicyFetchTest, UnreadableRecordRefusesThePolicy) {
+  read_error_ = "记录损坏";
+  http_.answer({.status = 200, .body = signed_policy_json(R"("installerBytes":1234,)")});
+  auto release = fetch();
+  ASSERT_FALSE(release.has_value());
+  EXPECT_EQ(release.error(), "记录损坏");
+  EXPECT_EQ(keeps_, 0);
+}
+
+TEST_F(SignedPolicyFetchTest, PolicyThatFailsValidationKeepsNoRecord) {
+  http_.answer({.status = 200, .body = signed_policy_json(R"("installerBytes":null,)")});
+  http_.answer({.status = 404});
+  auto release = fetch();
+  ASSERT_FALSE(release.has_value());
+  EXPECT_EQ(keeps_, 0);
+  EXPECT_EQ(stored_.highest_serial, 1764990000u);
+}
+
+TEST_F(SignedPolicyFetchTest, RecordThatCannotBeKeptStillAcceptsThePolicy) {
+  keep_error_ = "磁盘已满";
+  http_.answer({.status = 200, .body = signed_policy_json(R"("installerBytes":1234,)")});
+  auto release = fetch();
+  ASSERT_TRUE(release.has_value()) << release.error();
+  EXPECT_EQ(keeps_, 1);
 }
 
 TEST(BuiltInOriginTest, IsAnOriginWithoutPath) {

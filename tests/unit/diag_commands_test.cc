@@ -237,6 +237,18 @@ TEST_P(ReleaseJsonTest, PrintsEveryFieldInOrder) {
                 GetParam().expected + "}");
 }
 
+TEST(ReleaseJsonSignatureTest, SignedReleaseAddsWhoSignedItLast) {
+  VerifiedRelease release{.latest_version = "1.2.3",
+                          .download_url = "https://dl.example.com/a.exe",
+                          .sha256 = std::string(64, 'C'),
+                          .installer_bytes = 1};
+  release.signature = AcceptedPolicySignature{"k2026", 1765000000, 1767000000};
+  const std::string printed = release_json(release).dump();
+  EXPECT_TRUE(printed.ends_with(
+      R"("mirrors":[],"keyId":"k2026","serial":1765000000,"expires":1767000000})"))
+      << printed;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table,
     ReleaseJsonTest,

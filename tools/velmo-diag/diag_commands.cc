@@ -13,6 +13,7 @@
 #include "environment/data_directory.h"
 #include "environment/environment_check.h"
 #include "environment/install_location.h"
+#include "environment/policy_trust_store.h"
 #include "install/in_use_check.h"
 #include "install/install_source.h"
 #include "install/main_program_install.h"
@@ -154,7 +155,7 @@ int command_policy(const std::vector<std::string>& args,
   if (!origin) {
     return tools::print_failure(err, origin.error());
   }
-  Result<VerifiedRelease> release = fetch_bootstrap_policy_from(*origin);
+  Result<VerifiedRelease> release = fetch_bootstrap_policy_from(*origin, machine_policy_trust());
   if (!release) {
     return tools::print_failure(err, release.error());
   }

@@ -8,6 +8,7 @@
 #include "app/progress_queue.h"
 #include "app/workers.h"
 #include "environment/environment_check.h"
+#include "environment/policy_trust_store.h"
 #include "network/bootstrap_policy.h"
 #include "network/verified_release.h"
 #include "velmo-diag/diag_commands.h"
@@ -92,7 +93,8 @@ int command_install(const std::vector<std::string>& args,
     }
     services.runtime_wait_limit = std::chrono::seconds(*seconds);
   }
-  const Result<VerifiedRelease> release = fetch_bootstrap_policy_from(*origin);
+  const Result<VerifiedRelease> release =
+      fetch_bootstrap_policy_from(*origin, machine_policy_trust());
   if (!release) {
     return tools::print_failure(err, release.error());
   }

@@ -12,6 +12,12 @@ nlohmann::ordered_json release_json(const VerifiedRelease& release) {
   for (const std::string& mirror : release.mirrors) {
     json["mirrors"].push_back(mirror);
   }
+  // Support reads who signed what this computer accepted.
+  if (release.signature) {
+    json["keyId"] = release.signature->key_id;
+    json["serial"] = release.signature->serial;
+    json["expires"] = release.signature->expires;
+  }
   return json;
 }
 

@@ -10,7 +10,8 @@ namespace velmo::diag {
 // The accepted release as the policy command prints it: latestVersion,
 // downloadUrl, sha256, installerBytes and mirrors, in this order. The
 // mirrors are always present, an empty array when the policy names none, so
-// scripts need not tell an absent key from an empty list.
+// scripts need not tell an absent key from an empty list. A policy accepted
+// by its signature adds keyId, serial and expires (UTC seconds).
 nlohmann::ordered_json release_json(const VerifiedRelease& release);
 
 }  // namespace velmo::diag
