@@ -68,6 +68,12 @@ class File {
   // so an existing file is never overwritten.
   static OsResult<File> create_new(const std::string& path);
 
+  // For writing a secret: a new file only, as create_new, that only the
+  // current user may open (on Windows a protected list with that user
+  // alone, on POSIX mode 0600), so no other account of the computer ever
+  // reads what is written.
+  static OsResult<File> create_private(const std::string& path);
+
   // The lock file of one process among several: created when missing and
   // held so that nobody else can open it until this handle closes, whoever
   // asks. On Windows nothing is shared, the file goes away with the last

@@ -1,5 +1,6 @@
 // ECDSA P-256 verification against a signature made by the openssl command
-// line, natively (libcrypto) and under Wine (BCrypt).
+// line, and signing with new keys, natively (libcrypto) and under Wine
+// (BCrypt).
 #include "platform/ecdsa_p256.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,41 @@ INSTANTIATE_TEST_SUITE_P(
                              std::string(kMessage), kSignature},
         SignatureRefusalCase{"NoKey", {}, std::string(kMessage), kSignature}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EcdsaP256SigningTest, SignaturesOfANewKeyVerify) {
+  const Result<P256KeyPair> key = generate_p256_key();
+  ASSERT_TRUE(key) << key.error();
+  ASSERT_EQ(key->private_key.size(), kP256PrivateKeyBytes);
+  ASSERT_EQ(key->public_key.size(), kP256PublicKeyBytes);
+  EXPECT_EQ(key->public_key[0], 0x04);
+  const Result<std::vector<uint8_t>> signature = sign_p256(*key, kMessage);
+  ASSERT_TRUE(signature) << signature.error();
+  EXPECT_EQ(signature->size(), kP256SignatureBytes);
+  EXPECT_TRUE(verify_p256_signature(key->public_key, kMessage, *signature));
+  EXPECT_FALSE(verify_p256_signature(key->public_key, "another message", *signature));
+  EXPECT_FALSE(verify_p256_signature(kPublicKey, kMessage, *signature));
+}
+
+TEST(EcdsaP256SigningTest, NewKeysDiffer) {
+  const Result<P256KeyPair> first = generate_p256_key();
+  const Result<P256KeyPair> second = generate_p256_key();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->private_key, second->private_key);
+  EXPECT_NE(first->public_key, second->public_key);
+}
+
+TEST(EcdsaP256SigningTest, RefusesHalvesThatDoNotBelongTogether) {
+  Result<P256KeyPair> key = generate_p256_key();
+  ASSERT_TRUE(key) << key.error();
+  // Another key's public point: signing works, but nothing verifies.
+  P256KeyPair mixed{key->private_key, kPublicKey};
+  const Result<std::vector<uint8_t>> signature = sign_p256(mixed, kMessage);
+  ASSERT_FALSE(signature);
+  EXPECT_EQ(signature.error(), "the key's public half does not belong to its private half");
+
+  P256KeyPair short_key{std::vector<uint8_t>(31, 1), key->public_key};
+  EXPECT_FALSE(sign_p256(short_key, kMessage));
+}
 
 }  // namespace
 }  // namespace velmo

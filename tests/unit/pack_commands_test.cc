@@ -17,6 +17,7 @@
 #include "network/policy_document.h"
 #include "platform/file_system.h"
 #include "temp_dir.h"
+#include "velmo-pack/key_commands.h"
 #include "velmo-pack/pending_output.h"
 
 namespace velmo::pack {
@@ -558,6 +559,113 @@ TEST_F(PolicyTest, WritesTheSameDocumentToAFileOnlyOnce) {
   EXPECT_FALSE(path_exists(path + kTemporarySuffix));
 }
 
+// A policy signed with a key velmo-pack made, as a release engineer would.
+class SignedPolicyTest : public PolicyTest {
+ protected:
+  void SetUp() override {
+    PolicyTest::SetUp();
+    const PackRun made = run({"keygen", "--out", key_path_, "--key-id", "vendor-2026"});
+    ASSERT_EQ(made.code, kExitSuccess) << made.err;
+    policy_key_ = Json::parse(made.out)["policyKey"];
+  }
+
+  std::vector<std::string> signed_args(const std::vector<std::string>& more) const {
+    return policy_args(plus({"--sign", key_path_, "--key-id", "vendor-2026"}, more));
+  }
+
+  std::string key_path_ = files_.dir.join("vendor-2026.pem");
+  std::string policy_key_;
+};
+
+TEST_F(SignedPolicyTest, SignsWhatItWouldOtherwiseWrite) {
+  const PackRun r = run(signed_args({"--valid-days", "30", "--serial", "1765584000"}));
+  ASSERT_EQ(r.code, kExitSuccess) << r.err;
+  Json json = Json::parse(r.out);
+  EXPECT_EQ(json["keyId"], "vendor-2026");
+  EXPECT_EQ(json["serial"], 1765584000u);
+  const uint64_t now = utc_seconds_now();
+  const uint64_t expires = json["expires"];
+  EXPECT_GE(expires, now + 30 * 86400 - 60);
+  EXPECT_LE(expires, now + 30 * 86400);
+  // Without the four keys it is the unsigned policy, field for field.
+  for (const char* key : {"keyId", "serial", "expires", "signature"}) {
+    json.erase(key);
+  }
+  EXPECT_EQ(json, Json::parse(run(policy_args()).out));
+
+  const std::string path = files_.dir.join("signed.json");
+  test::write_file(path, r.out);
+  const PackRun verified = run({"verify-policy", "--policy", path, "--keys", policy_key_});
+  ASSERT_EQ(verified.code, kExitSuccess) << verified.err;
+  EXPECT_EQ(Json::parse(verified.out)["serial"], 1765584000u);
+}
+
+TEST_F(SignedPolicyTest, TheSerialIsTheSecondOfSigningUnlessGiven) {
+  const uint64_t before = utc_seconds_now();
+  const PackRun r = run(signed_args({"--valid-days", "1"}));
+  ASSERT_EQ(r.code, kExitSuccess) << r.err;
+  const uint64_t serial = Json::parse(r.out)["serial"];
+  EXPECT_GE(serial, before);
+  EXPECT_LE(serial, utc_seconds_now());
+}
+
+struct SignOptionRefusalCase {
+  const char* name;
+  std::vector<std::string> options;  // after --sign KEY --key-id vendor-2026
+  std::string message_start;
+};
+
+class SignOptionRefusalTest : public SignedPolicyTest,
+                              public testing::WithParamInterface<SignOptionRefusalCase> {};
+
+TEST_P(SignOptionRefusalTest, FailsBeforeWritingAnything) {
+  const SignOptionRefusalCase& c = GetParam();
+  const std::string output = files_.dir.join("signed.json");
+  const PackRun r = run(plus(signed_args(c.options), {"-o", output}));
+  EXPECT_EQ(r.code, kExitFailure);
+  EXPECT_TRUE(r.err.starts_with(c.message_start)) << r.err;
+  EXPECT_FALSE(path_exists(output));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    SignOptionRefusalTest,
+    testing::Values(
+        SignOptionRefusalCase{"NoDays", {"--valid-days", "0"}, "invalid --valid-days '0'"},
+        SignOptionRefusalCase{"TooManyDays", {"--valid-days", "367"}, "invalid --valid-days"},
+        SignOptionRefusalCase{"DaysNotANumber", {"--valid-days", "30d"}, "invalid --valid-days"},
+        SignOptionRefusalCase{"NegativeSerial",
+                              {"--valid-days", "30", "--serial", "-1"},
+                              "invalid --serial"},
+        SignOptionRefusalCase{"SerialTooLarge",
+                              {"--valid-days", "30", "--serial", "18446744073709551616"},
+                              "invalid --serial"},
+        SignOptionRefusalCase{"SerialFarAhead",
+                              {"--valid-days", "30", "--serial", "99999999999"},
+                              "--serial 99999999999 is more than a day ahead"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SignedPolicyTest, RefusesABadKeyIdOrKeyFile) {
+  const PackRun bad_id =
+      run(policy_args({"--sign", key_path_, "--key-id", "vendor/2026", "--valid-days", "30"}));
+  EXPECT_EQ(bad_id.code, kExitFailure);
+  EXPECT_TRUE(bad_id.err.starts_with("invalid --key-id 'vendor/2026'")) << bad_id.err;
+
+  const std::string not_a_key = files_.dir.join("not-a-key.pem");
+  test::write_file(not_a_key, "hello");
+  const PackRun bad_file =
+      run(policy_args({"--sign", not_a_key, "--key-id", "vendor-2026", "--valid-days", "30"}));
+  EXPECT_EQ(bad_file.code, kExitFailure);
+  EXPECT_EQ(bad_file.err, "'" + not_a_key +
+                              "': the key file holds no PEM private key (EC PRIVATE KEY or "
+                              "PRIVATE KEY)\n");
+
+  const PackRun missing = run(policy_args(
+      {"--sign", files_.dir.join("none.pem"), "--key-id", "vendor-2026", "--valid-days", "30"}));
+  EXPECT_EQ(missing.code, kExitFailure);
+  EXPECT_TRUE(missing.err.starts_with("cannot read the key file")) << missing.err;
+}
+
 struct PolicyRefusalCase {
   const char* name;
   std::vector<std::string> options;  // replace those of policy_args()
@@ -912,6 +1020,18 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"PolicyForceWithoutOutput",
                               {"policy", "--installer", "a", "--version", "1.0.0", "--base-url",
                                "https://x", "--force"}},
+                    UsageCase{"PolicySignWithoutKeyId",
+                              {"policy", "--installer", "a", "--version", "1.0.0", "--base-url",
+                               "https://x", "--sign", "k.pem", "--valid-days", "30"}},
+                    UsageCase{"PolicySignWithoutValidDays",
+                              {"policy", "--installer", "a", "--version", "1.0.0", "--base-url",
+                               "https://x", "--sign", "k.pem", "--key-id", "k"}},
+                    UsageCase{"PolicyKeyIdWithoutSign",
+                              {"policy", "--installer", "a", "--version", "1.0.0", "--base-url",
+                               "https://x", "--key-id", "k", "--valid-days", "30"}},
+                    UsageCase{"PolicySerialWithoutSign",
+                              {"policy", "--installer", "a", "--version", "1.0.0", "--base-url",
+                               "https://x", "--serial", "5"}},
                     UsageCase{"InspectWithoutFile", {"inspect"}},
                     UsageCase{"InspectWithTwoFiles", {"inspect", "a", "b"}},
                     UsageCase{"InspectWithOption", {"inspect", "--verbose", "a"}}),

@@ -8,7 +8,9 @@
 #include "bundle/bundle_format.h"
 #include "velmo-pack/bundle_inspection.h"
 #include "velmo-pack/bundle_packer.h"
+#include "velmo-pack/key_commands.h"
 #include "velmo-pack/pack_args.h"
+#include "velmo-pack/pack_usage.h"
 #include "velmo-pack/pending_output.h"
 #include "velmo-pack/release_policy.h"
 
@@ -18,37 +20,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr char kUsage[] =
-    "usage: velmo-pack COMMAND [ARGS]\n"
-    "\n"
-    "Packs a release of the VelmoQen workbench: the installer with the main\n"
-    "program and the startup helper appended as a bundle the assistant verifies,\n"
-    "and the bootstrap policy offering it. Results are JSON (UTF-8) on stdout.\n"
-    "Exit status: 0 success, 1 failure (one line on stderr), 2 usage error.\n"
-    "\n"
-    "commands:\n"
-    "  bundle --installer SETUP.exe --main-program MAIN.exe\n"
-    "         --startup-helper HELPER.exe --version V -o OUT.exe [--force]\n"
-    "                 write OUT: the unsigned installer, both programs, their\n"
-    "                 manifest and header, padded to a multiple of 8 bytes. OUT is\n"
-    "                 written under a temporary name, verified with the assistant's\n"
-    "                 reader, then renamed; --force replaces an existing OUT.\n"
-    "                 Sign OUT afterwards; a signed installer is refused.\n"
-    "  policy --installer OUT.exe --version V --base-url https://HOST\n"
-    "         [--mirror https://MIRROR]... [--min-supported X] [--omit-size]\n"
-    "         [--lower-case-digest] [-o FILE [--force]]\n"
-    "                 the bootstrap policy offering OUT as served (signed) at\n"
-    "                 HOST/v1/downloads/; OUT must verify as release V.\n"
-    "                 Each --mirror (at most 8, each host once) adds the same\n"
-    "                 path on MIRROR to \"mirrors\", in the order given.\n"
-    "                 minSupportedVersion is V unless given, the digest upper\n"
-    "                 case unless told; -o writes the document to FILE instead\n"
-    "                 of stdout. Checked with the assistant's own policy reader.\n"
-    "  inspect FILE   verify a bundled installer as the assistant does; print its\n"
-    "                 manifest, layout and whether it is signed\n";
-
 int usage(std::ostream& err) {
-  return tools::print_usage(err, kUsage);
+  return print_pack_usage(err);
 }
 
 using tools::print_json;
@@ -112,11 +85,12 @@ int command_bundle(std::span<const std::string> args, std::ostream& out, std::os
 
 int command_policy(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   const auto parsed = parse_pack_args(
-      args, {.value_options = {"--installer", "--version", "--base-url", "--min-supported", "-o"},
+      args, {.value_options = {"--installer", "--version", "--base-url", "--min-supported", "-o",
+                               kSignOption, kKeyIdOption, kSerialOption, kValidDaysOption},
              .repeated_options = {"--mirror"},
              .flags = {"--omit-size", "--lower-case-digest", "--force"}});
   if (!parsed || !parsed->value("--installer") || !parsed->value("--version") ||
-      !parsed->value("--base-url")) {
+      !parsed->value("--base-url") || !has_valid_signing_options(*parsed)) {
     return usage(err);
   }
   const std::optional<std::string> output = parsed->value("-o");
@@ -132,7 +106,15 @@ int command_policy(std::span<const std::string> args, std::ostream& out, std::os
       .include_size = !parsed->has_flag("--omit-size"),
       .lower_case_digest = parsed->has_flag("--lower-case-digest"),
   };
-  const Result<std::string> policy = make_release_policy(request);
+  const uint64_t now = utc_seconds_now();
+  const Result<std::optional<PolicySigning>> signing = read_policy_signing(*parsed, now);
+  if (!signing) {
+    return tools::print_failure(err, signing.error());
+  }
+  Result<std::string> policy = make_release_policy(request);
+  if (policy && *signing) {
+    policy = sign_release_policy(*policy, **signing, now);
+  }
   if (!policy) {
     return tools::print_failure(err, policy.error());
   }
@@ -177,6 +159,12 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   if (command == "inspect") {
     return command_inspect(rest, out, err);
+  }
+  if (command == "keygen") {
+    return command_keygen(rest, out, err);
+  }
+  if (command == "verify-policy") {
+    return command_verify_policy(rest, out, err, utc_seconds_now());
   }
   return usage(err);
 }

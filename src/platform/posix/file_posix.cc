@@ -67,6 +67,23 @@ OsResult<File> File::create_new(const std::string& path) {
   return File(fd);
 }
 
+OsResult<File> File::create_private(const std::string& path) {
+  if (auto fault = mutation_fault(Mutation::kCreateFile, path)) {
+    return std::unexpected(*fault);
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return std::unexpected(last_os_error());
+  }
+  File file(fd);
+  // The umask only ever takes bits away, but a mode set explicitly does not
+  // depend on the caller's.
+  if (::fchmod(fd, 0600) != 0) {
+    return std::unexpected(last_os_error());
+  }
+  return file;
+}
+
 bool is_held_by_another(const OsError& error) {
   return error.code == EWOULDBLOCK;
 }

@@ -101,6 +101,56 @@ OsResult<File> File::create_new(const std::string& path) {
 
 namespace {
 
+// The SID of the account this process runs as, in the descriptor language.
+OsResult<std::wstring> current_user_sid_text() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) {
+    return std::unexpected(last_os_error());
+  }
+  const UniqueHandle token(raw);
+  DWORD size = 0;
+  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
+    return std::unexpected(last_os_error());
+  }
+  wchar_t* text = nullptr;
+  if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    return std::unexpected(last_os_error());
+  }
+  const UniqueLocalMem owned(text);
+  return std::wstring(text);
+}
+
+}  // namespace
+
+OsResult<File> File::create_private(const std::string& path) {
+  if (auto fault = mutation_fault(Mutation::kCreateFile, path)) {
+    return std::unexpected(*fault);
+  }
+  // The user by SID rather than "owner rights": an elevated process's new
+  // files are owned by the Administrators group, which is everybody who
+  // can elevate.
+  ASSIGN_OR_RETURN(const std::wstring user, current_user_sid_text());
+  const std::wstring sddl = L"D:P(A;;FA;;;" + user + L")";
+  PSECURITY_DESCRIPTOR raw = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &raw,
+                                                              nullptr)) {
+    return std::unexpected(last_os_error());
+  }
+  const UniqueLocalMem descriptor(raw);
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
+  const HANDLE handle =
+      ::CreateFileW(to_wide(path).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &attributes,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return std::unexpected(last_os_error());
+  }
+  return File(reinterpret_cast<intptr_t>(handle));
+}
+
+namespace {
+
 // Administrators and the system only: even reading would let another
 // account hold the file open and so stop every assistant.
 constexpr wchar_t kLockFileSddl[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
