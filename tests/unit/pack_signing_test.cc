@@ -198,8 +198,12 @@ TEST_F(KeygenTest, TheKeyFileLetsNobodyElseIn) {
   const OsResult<ObjectSecurity> security = file->security();
   ASSERT_TRUE(security);
   EXPECT_FALSE(security->null_dacl);
+  ASSERT_FALSE(security->rules.empty());
+  // The system may open every file anyway; Wine reads the owner-only mode
+  // bits it keeps back as the owner's entry and the system's.
   for (const AccessRule& rule : security->rules) {
-    EXPECT_EQ(rule.sid, security->owner_sid) << rule.sid << " may open the key";
+    EXPECT_TRUE(rule.sid == security->owner_sid || rule.sid == kSystemSid)
+        << rule.sid << " may open the key";
   }
 }
 
