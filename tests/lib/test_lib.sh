@@ -40,6 +40,10 @@ test_checks=0
 test_failures=0
 test_finished=0
 test_exit_commands=()
+# The last command whose failure ended the script under set -e, so that a
+# test cut short names its cause even when the command printed nothing.
+test_failed_command=""
+trap 'test_failed_command="line $LINENO: $BASH_COMMAND"' ERR
 
 at_exit() {
   test_exit_commands+=("$*")
@@ -64,6 +68,8 @@ test_on_exit() {
   done
   if [ "$test_finished" -ne 1 ]; then
     echo "FAIL: the test ended before test_finish (exit status $status, $test_checks check(s) run)"
+    [ "$status" -eq 0 ] || [ -z "$test_failed_command" ] ||
+      echo "  after this failed at $test_failed_command"
     [ "$status" -ne 0 ] || status=1
   fi
   exit "$status"
