@@ -23,6 +23,7 @@ cases=(
   'no check ran|test_finish|1|*FAIL: no check ran'
   'an error under set -e before the checks|false; pass one; test_finish|1|FAIL: the test ended before test_finish (exit status 1, 0 check(s) run)?  after this failed at line 3: false'
   'a failing function is named|quiet() { return 4; }; quiet; test_finish|4|FAIL: the test ended before test_finish (exit status 4, 0 check(s) run)?  after this failed at line 3: return 4'
+  'a command failing in a function is named|f() { true; false; echo not reached; }; f; test_finish|1|FAIL: the test ended before test_finish (exit status 1, 0 check(s) run)?  after this failed at line 3: false'
   'an exit 0 before the checks|pass one; exit 0; fail two; test_finish|1|ok: one?FAIL: the test ended before test_finish (exit status 0, 1 check(s) run)'
   'its own exit status is kept|pass one; exit 3|3|*FAIL: the test ended before test_finish (exit status 3, *'
   'a failing command substitution|x=$(false); pass one; test_finish|1|FAIL: the test ended before test_finish (exit status 1, 0 check(s) run)?  after this failed at line 3: x=$(false)'
