@@ -42,8 +42,8 @@ test_finished=0
 test_exit_commands=()
 # The last command whose failure ended the script under set -e, so that a
 # test cut short names its cause even when the command printed nothing.
-# errtrace carries the trap into functions, where set -e ends the script
-# without it otherwise; the trap only records, so it adds no output.
+# Without errtrace a command failing inside a function ends the script
+# unseen by the trap; the trap only records, so it adds no output.
 test_failed_command=""
 set -o errtrace
 trap 'test_failed_command="line $LINENO: $BASH_COMMAND"' ERR
